@@ -1,1 +1,190 @@
-// placeholder until the shell lands
+#include "shell/app.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "cpu6809/cpu.h"
+#include "data/resources.h"
+#include "machine/reset.h"
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "services/media.h"
+#include "shell/host_keys.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/images.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
+
+std::atomic<int> emulation_paused{0};
+std::atomic<int> mouse_x{0};
+std::atomic<int> mouse_y{0};
+std::atomic<int> light_pen_x{0};
+std::atomic<int> light_pen_y{0};
+std::atomic<int> mouse_button_down{0};
+
+std::string tape_name;
+std::string disk_name;
+std::string cartridge_name;
+MediaOpenOperation media_open[3] = {};
+
+TTF_Font* font_mono_10 = nullptr;
+TTF_Font* font_sans_9 = nullptr;
+TTF_Font* font_sans_11 = nullptr;
+
+namespace {
+
+// 16 x 24 arrow pointing to the upper left; one 16-bit row each, MSB leftmost.
+constexpr std::array<uint16_t, 24> cursor_data = {
+    0x8000, 0xC000, 0xA000, 0x9000, 0x8800, 0x8400, 0x8200, 0x8100,
+    0x8080, 0x8040, 0x8020, 0x81F0, 0x8900, 0x9880, 0xA480, 0xC440,
+    0x8240, 0x0220, 0x0120, 0x0110, 0x00B0, 0x00C0, 0x0000, 0x0000,
+};
+constexpr std::array<uint16_t, 24> cursor_mask = {
+    0x8000, 0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00,
+    0xFF80, 0xFFC0, 0xFFE0, 0xFFF0, 0xFF00, 0xE780, 0xC780, 0x83C0,
+    0x03C0, 0x03E0, 0x01E0, 0x01F0, 0x00F0, 0x00C0, 0x0000, 0x0000,
+};
+
+SDL_Cursor* arrow_cursor = nullptr;
+
+std::array<uint8_t, 48> cursor_bytes(const std::array<uint16_t, 24>& rows)
+{
+    std::array<uint8_t, 48> bytes{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(rows[i] >> 8);
+        bytes[2 * i + 1] = static_cast<uint8_t>(rows[i]);
+    }
+    return bytes;
+}
+
+TTF_Font* open_embedded_font(const unsigned char* data, std::size_t size, int points)
+{
+    // SDL_ttf keeps reading the stream, so it stays open (not handed over)
+    // for the font's whole life; the data is static.
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    return stream ? TTF_OpenFontRW(stream, 0, points) : nullptr;
+}
+
+}  // namespace
+
+void install_media_loaders()
+{
+    media_open[0] = open_tape;
+    media_open[1] = open_disk;
+    media_open[2] = load_cartridge;
+    tape_name.clear();
+    disk_name.clear();
+    cartridge_name.clear();
+}
+
+void on_mouse_motion(int x, int y)
+{
+    mouse_x = x;
+    mouse_y = y;
+    light_pen_x = (x * 672) / settings.window_width - 16;
+    light_pen_y = ((y - 20) * 216) / settings.window_height - 8;
+    if (ui_mode != 0 && mouse_button_down == 1)
+        on_mouse_press();
+}
+
+void run_event_loop()
+{
+    for (;;) {
+        SDL_Event event;
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(20);
+            continue;
+        }
+        if (event.type == SDL_QUIT)
+            return;
+        // Everything below may touch machine state: keep it between two
+        // processor steps.
+        EmulationLock lock;
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
+            break;
+        case SDL_KEYUP:
+            on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
+            break;
+        case SDL_MOUSEMOTION:
+            on_mouse_motion(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            mouse_button_down = 1;
+            on_mouse_press();
+            break;
+        case SDL_MOUSEBUTTONUP:
+            mouse_button_down = 0;
+            drag_dx = 0;
+            drag_dy = 0;
+            break;
+        case SDL_VIDEORESIZE:
+            set_window_size(event.resize.w, event.resize.h);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void start_up()
+{
+    reset_settings();
+    load_settings();
+    install_media_loaders();
+    cpu_init();
+    init_input_maps();
+    power_on();
+
+    if (TTF_Init() == -1)
+        show_sdl_error(1);
+    font_mono_10 = open_embedded_font(font_vera_mono, font_vera_mono_size, 10);
+    font_sans_9 = open_embedded_font(font_vera_sans, font_vera_sans_size, 9);
+    font_sans_11 = open_embedded_font(font_vera_sans, font_vera_sans_size, 11);
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        show_sdl_error(2);
+    std::atexit(SDL_Quit);
+
+    SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(window_icon_bmp, static_cast<int>(window_icon_bmp_size)), 1);
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_WM_SetCaption(message(0), nullptr);
+
+    auto data = cursor_bytes(cursor_data);
+    auto mask = cursor_bytes(cursor_mask);
+    arrow_cursor = SDL_CreateCursor(data.data(), mask.data(), 16, 24, 0, 0);
+    SDL_SetCursor(arrow_cursor);
+
+    set_window_size(settings.window_width, settings.window_height + 20);
+    build_button_images();
+    create_status_bar();
+    build_key_images();
+
+    if (SDL_Init(SDL_INIT_AUDIO) < 0)
+        show_sdl_error(3);
+    SDL_AudioSpec wanted{};
+    wanted.freq = audio_sample_rate;
+    wanted.format = AUDIO_U8;
+    wanted.channels = 1;
+    wanted.samples = audio_buffer_samples;
+    wanted.callback = audio_callback;
+    wanted.userdata = nullptr;
+    if (SDL_OpenAudio(&wanted, nullptr) < 0)
+        show_sdl_error(4);
+    SDL_PauseAudio(0);
+}
+
+void shut_down()
+{
+    emulation_paused = 1;
+    SDL_PauseAudio(1);
+    save_settings();
+    SDL_Delay(100);
+    TTF_Quit();
+    SDL_Quit();
+}

@@ -1,0 +1,18 @@
+// The I/O page $E7C0-$E7E7: timer, system port, keyboard, game port, gate array.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+extern uint16_t timer_latch;
+extern int timer_count;  // in eighths of a count
+extern int dac_level;    // 0..63
+extern std::array<uint8_t, 32> palette_bytes;
+extern uint8_t joystick_directions;  // 0 = pressed
+extern uint8_t joystick_buttons;     // bits 6 and 7, 0 = pressed
+
+uint8_t io_read(uint16_t address);               // $E7C0..$E7E7
+void io_write(uint16_t address, uint8_t value);  // $E7C1..$E7E7
+
+void timer_step(int cycles);
+void write_palette(uint8_t value);

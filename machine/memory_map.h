@@ -1,0 +1,26 @@
+// The address decoder: the machine's memories and the five windows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+extern std::array<uint8_t, 524288> ram;             // 32 banks of 16 KB
+extern std::array<uint8_t, 65536> cartridge_memory; // 4 banks of 16 KB
+extern std::array<uint8_t, 65536> internal_rom;     // 4 banks of 16 KB
+extern std::array<uint8_t, 16384> monitor_rom;      // 2 banks of 8 KB
+extern std::array<uint8_t, 64> io_registers;        // byte k is the register $E7C0 + k
+
+extern int rom_bank;       // 0..3
+extern int data_bank;      // ram bank seen at $A000-$DFFF
+extern int display_page;   // 0..3, from $E7DD
+extern int border_colour;  // 0..15, from $E7DD
+
+// Index into io_registers of the register at `address` ($E7C0..$E7FF).
+constexpr int io_index(uint16_t address) { return address & 0x3F; }
+
+uint8_t machine_read(uint16_t address);
+void machine_write(uint16_t address, uint8_t value);
+
+void remap_video_window();
+void remap_data_window();
+void remap_cartridge_window();

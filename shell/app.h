@@ -1,0 +1,41 @@
+// The program's start-up, event loop and shutdown, and the host pointer state.
+#pragma once
+
+#include <atomic>
+
+#include <SDL_ttf.h>
+
+// While 1 the audio callback outputs silence and runs nothing.
+extern std::atomic<int> emulation_paused;
+
+// Host pointer state, written by the event loop, read by the emulation
+// (light pen, $E7C3) and by the panel code.
+extern std::atomic<int> mouse_x;
+extern std::atomic<int> mouse_y;
+extern std::atomic<int> light_pen_x;
+extern std::atomic<int> light_pen_y;
+extern std::atomic<int> mouse_button_down;
+
+// The three media open operations: 0 tape, 1 disk, 2 memo cartridge.
+#include <string>
+
+// Names of the loaded tape, disk and cartridge ("" when none).
+extern std::string tape_name;
+extern std::string disk_name;
+extern std::string cartridge_name;
+
+using MediaOpenOperation = void (*)(const char* name);
+extern MediaOpenOperation media_open[3];
+
+extern TTF_Font* font_mono_10;
+extern TTF_Font* font_sans_9;
+extern TTF_Font* font_sans_11;
+
+void install_media_loaders();
+void on_mouse_motion(int x, int y);
+void run_event_loop();
+
+// The start-up sequence up to (not including) the event loop, and the
+// shutdown sequence after it. `main` is these three calls.
+void start_up();
+void shut_down();

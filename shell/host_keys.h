@@ -1,0 +1,15 @@
+// Host keyboard translation into emulated keys and joystick functions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+extern std::array<uint8_t, 256> key_map;       // host key code -> emulated key (84 none)
+extern std::array<uint8_t, 256> joystick_map;  // host key code -> joystick function (10 none)
+extern int last_key_sym;
+extern int last_key_code;
+
+void init_input_maps();
+void on_key_down(int sym, int scancode);
+void on_key_up(int sym, int scancode);
+void poll_shift_keys();

@@ -1,0 +1,143 @@
+// Temporary definitions for modules that have not landed yet, so that the
+// tree links while they are being written. Each group is removed when its
+// module lands; this file goes away with the last one.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "cpu6809/cpu.h"
+#include "machine/io_registers.h"
+#include "machine/keyboard.h"
+#include "machine/memory_map.h"
+#include "machine/reset.h"
+#include "machine/video.h"
+#include "services/media.h"
+#include "services/traps.h"
+#include "shell/host_keys.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/images.h"
+#include "ui/joystick_page.h"
+#include "ui/keyboard_page.h"
+#include "ui/panel.h"
+#include "ui/settings_page.h"
+#include "ui/status_bar.h"
+
+// ---- pending: processor core (remove when cpu6809/cpu.cpp lands)
+CpuState cpu;
+MemReadHook mem_read = nullptr;
+MemWriteHook mem_write = nullptr;
+uint16_t mem_read16(uint16_t) { return 0; }
+void mem_write16(uint16_t, uint16_t) {}
+void cpu_init() {}
+int cpu_step() { return 2; }
+void cpu_irq() {}
+void cpu_firq() {}
+
+// ---- pending: settings file
+Settings settings;
+std::FILE* settings_file = nullptr;
+void reset_settings() { settings = Settings{}; }
+void load_settings() {}
+void save_settings() {}
+
+// ---- pending: messages
+const char* message(int) { return ""; }
+void show_about_box() {}
+void show_sdl_error(int code) { std::fprintf(stderr, "SDL error %d\n", code); }
+void show_error_message(int) {}
+
+// ---- pending: host keys
+std::array<uint8_t, 256> key_map{};
+std::array<uint8_t, 256> joystick_map{};
+int last_key_sym = 0;
+int last_key_code = 0;
+void init_input_maps() {}
+void on_key_down(int, int) {}
+void on_key_up(int, int) {}
+void poll_shift_keys() {}
+
+// ---- pending: memory map, I/O registers, keyboard ports, reset
+std::array<uint8_t, 524288> ram{};
+std::array<uint8_t, 65536> cartridge_memory{};
+std::array<uint8_t, 65536> internal_rom{};
+std::array<uint8_t, 16384> monitor_rom{};
+std::array<uint8_t, 64> io_registers{};
+int rom_bank = 0;
+int data_bank = 2;
+int display_page = 0;
+int border_colour = 0;
+uint8_t machine_read(uint16_t) { return 0; }
+void machine_write(uint16_t, uint8_t) {}
+void remap_video_window() {}
+void remap_data_window() {}
+void remap_cartridge_window() {}
+uint16_t timer_latch = 0xFFFF;
+int timer_count = 0xFFFF;
+int dac_level = 0;
+std::array<uint8_t, 32> palette_bytes{};
+uint8_t joystick_directions = 0xFF;
+uint8_t joystick_buttons = 0xC0;
+uint8_t io_read(uint16_t) { return 0; }
+void io_write(uint16_t, uint8_t) {}
+void timer_step(int) {}
+void write_palette(uint8_t) {}
+std::array<int32_t, emulated_key_count> key_state{};
+int caps_lock = 1;
+const std::array<uint8_t, 160> key_codes{};
+void key_event(int) {}
+void joystick_event(int, int) {}
+void power_on() {}
+void machine_reset() {}
+
+// ---- pending: video
+SDL_Surface* screen_surface = nullptr;
+std::array<uint32_t, 16> palette_pixels{};
+std::array<int, 673> column_table{};
+int status_refresh_countdown = 0;
+void set_palette_colour(int, int, int, int) {}
+void select_renderer(uint8_t) {}
+void render_to_beam() {}
+void end_of_line() {}
+void refresh_screen() {}
+void set_window_size(int width, int height)
+{
+    screen_surface = SDL_SetVideoMode(width, height, 32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
+}
+
+// ---- pending: trap services and media
+void trap_dispatch(int) {}
+void service_error(int) {}
+void open_tape(const char*) {}
+void open_disk(const char*) {}
+void load_cartridge(const char*) {}
+
+// ---- pending: interface
+std::atomic<int> ui_mode{0};
+SDL_Surface* panel_surface = nullptr;
+SDL_Rect panel_rect{};
+int drag_dx = 0;
+int drag_dy = 0;
+std::recursive_mutex panel_mutex;
+void on_mouse_press() {}
+SDL_Surface* status_bar_surface = nullptr;
+void create_status_bar() {}
+void redraw_status_bar() {}
+void draw_tape_counter() {}
+std::array<ImagePair, ui_image_count> ui_images{};
+void build_button_images() {}
+void build_key_images() {}
+void build_button_image(int, int, int) {}
+void draw_settings_page() {}
+void click_settings_page() {}
+std::array<HotSpot, 84> key_hotspots{};
+void open_keyboard_page() {}
+void show_key_correspondence() {}
+void keyboard_page_click() {}
+std::array<HotSpot, 10> joystick_hotspots{};
+void open_joystick_page() {}
+void show_joystick_correspondence() {}
+void joystick_page_click() {}

@@ -134,6 +134,12 @@ void run_event_loop()
 
 void start_up()
 {
+    start_up_machine_and_window();
+    start_up_audio();
+}
+
+void start_up_machine_and_window()
+{
     reset_settings();
     load_settings();
     install_media_loaders();
@@ -164,7 +170,10 @@ void start_up()
     build_button_images();
     create_status_bar();
     build_key_images();
+}
 
+void start_up_audio()
+{
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
         show_sdl_error(3);
     SDL_AudioSpec wanted{};

@@ -39,3 +39,9 @@ void run_event_loop();
 // shutdown sequence after it. `main` is these three calls.
 void start_up();
 void shut_down();
+
+// start_up in two halves: everything up to the window and its pictures,
+// then the audio device that runs the machine. The headless runner uses
+// the first half alone and drives the audio callback itself.
+void start_up_machine_and_window();
+void start_up_audio();

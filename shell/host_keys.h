@@ -9,6 +9,10 @@ extern std::array<uint8_t, 256> joystick_map;  // host key code -> joystick func
 extern int last_key_sym;
 extern int last_key_code;
 
+// The host key code of a key event (before reduction to 8 bits): the PC
+// set-1 scan code of the key, +64 for Num Lock and the keypad keys.
+int host_key_code(int sym, int scancode);
+
 void init_input_maps();
 void on_key_down(int sym, int scancode);
 void on_key_up(int sym, int scancode);

@@ -55,6 +55,7 @@ std::array<uint8_t, 256> key_map{};
 std::array<uint8_t, 256> joystick_map{};
 int last_key_sym = 0;
 int last_key_code = 0;
+int host_key_code(int, int scancode) { return scancode; }
 void init_input_maps() {}
 void on_key_down(int, int) {}
 void on_key_up(int, int) {}

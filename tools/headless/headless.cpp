@@ -1,0 +1,199 @@
+#include "tools/headless/headless.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "machine/keyboard.h"
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/app.h"
+#include "shell/host_keys.h"
+#include "shell/settings.h"
+
+namespace {
+
+HeadlessTotals totals;
+
+struct KeyStroke {
+    long long frame;  // due when the frame count reaches this
+    bool down;
+    int sym;
+    int scancode;
+};
+std::deque<KeyStroke> pending_keys;
+
+// Frames a key is held, and frames between two keys: the firmware's key
+// poll sees every press at this pace.
+constexpr int hold_frames = 2;
+constexpr int gap_frames = 2;
+
+constexpr int shift_key = 81;
+constexpr int caps_lock_key = 80;
+constexpr int enter_key = 70;
+
+// A host (sym, scancode) pair that the key translation turns into the host
+// key code `code`: searched, so that it follows whatever the translation is.
+std::optional<std::pair<int, int>> host_event_for_code(int code)
+{
+    for (int sym : {0, static_cast<int>(SDLK_KP0), static_cast<int>(SDLK_NUMLOCK)}) {
+        for (int scancode = 0; scancode < 256; ++scancode) {
+            if ((host_key_code(sym, scancode) & 0xFF) == code)
+                return std::pair{sym, scancode};
+        }
+    }
+    return std::nullopt;
+}
+
+// The host key that the current layout maps to emulated key k, and that
+// reaches the keyboard rather than a joystick.
+std::optional<std::pair<int, int>> host_event_for_key(int k)
+{
+    for (int code = 0; code < 256; ++code) {
+        if (key_map[code] != k)
+            continue;
+        if (joystick_map[code] != joystick_function_none && settings.joystick_priority == 0)
+            continue;
+        if (auto event = host_event_for_code(code))
+            return event;
+    }
+    return std::nullopt;
+}
+
+// The emulated key giving character ch, and whether SHIFT is needed.
+std::optional<std::pair<int, bool>> key_for_character(unsigned char ch)
+{
+    if (ch == '\n')
+        return std::pair{enter_key, false};
+    for (int k = 0; k < 80; ++k)
+        if (key_codes[k] == ch)
+            return std::pair{k, false};
+    for (int k = 0; k < 80; ++k)
+        if (key_codes[80 + k] == ch)
+            return std::pair{k, true};
+    return std::nullopt;
+}
+
+bool is_letter(unsigned char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+void queue_tap(long long& frame, std::pair<int, int> event)
+{
+    pending_keys.push_back({frame, true, event.first, event.second});
+    pending_keys.push_back({frame + hold_frames, false, event.first, event.second});
+    frame += hold_frames + gap_frames;
+}
+
+void deliver_due_keys()
+{
+    while (!pending_keys.empty() && pending_keys.front().frame <= totals.frames) {
+        const KeyStroke stroke = pending_keys.front();
+        pending_keys.pop_front();
+        EmulationLock lock;
+        if (stroke.down)
+            on_key_down(stroke.sym, stroke.scancode);
+        else
+            on_key_up(stroke.sym, stroke.scancode);
+    }
+}
+
+}  // namespace
+
+double HeadlessTotals::real_time_multiple() const
+{
+    return seconds > 0 ? (static_cast<double>(samples) / audio_sample_rate) / seconds : 0;
+}
+
+bool headless_start(const HeadlessConfig& config)
+{
+    // The dummy drivers are this tool's choice; the program itself never
+    // sets them.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!config.working_directory.empty() && chdir(config.working_directory.c_str()) != 0)
+        return false;
+    totals = {};
+    pending_keys.clear();
+    start_up_machine_and_window();
+    if (config.cpu_speed > 0)
+        settings.cpu_speed = config.cpu_speed;
+    if (config.frame_skip > 0)
+        settings.frame_skip = config.frame_skip;
+    if (config.width > 0 && config.height > 0)
+        set_window_size(config.width, config.height + 20);
+    return true;
+}
+
+void headless_stop()
+{
+    TTF_Quit();
+    SDL_Quit();
+}
+
+void headless_run_frames(long long frames)
+{
+    const long long target = totals.frames + frames;
+    uint8_t sample = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (totals.frames < target) {
+        deliver_due_keys();
+        const int line_before = beam_line;
+        const int cycle_before = beam_cycle;
+        audio_callback(nullptr, &sample, 1);
+        ++totals.samples;
+        // A sample runs well under one frame, so the beam position tells
+        // exactly how far it went.
+        int lines = beam_line - line_before;
+        if (lines < 0) {
+            lines += lines_per_frame;
+            ++totals.frames;
+        }
+        totals.cycles += static_cast<long long>(lines) * cycles_per_line + (beam_cycle - cycle_before);
+    }
+    totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void headless_type(std::string_view text, long long at_frame)
+{
+    long long frame = std::max(at_frame, pending_keys.empty() ? 0 : pending_keys.back().frame + gap_frames);
+    // Caps lock is on after power-on; track it to type either case.
+    bool caps = caps_lock == 1;
+    for (unsigned char ch : text) {
+        auto key = key_for_character(ch);
+        if (!key)
+            continue;
+        auto [k, shifted] = *key;
+        if (is_letter(ch)) {
+            const bool want_caps = ch >= 'A' && ch <= 'Z';
+            if (want_caps != caps) {
+                if (auto lock = host_event_for_key(caps_lock_key))
+                    queue_tap(frame, *lock);
+                caps = want_caps;
+            }
+            shifted = false;  // caps lock gives the case
+        }
+        auto event = host_event_for_key(k);
+        if (!event)
+            continue;
+        std::optional<std::pair<int, int>> shift;
+        if (shifted)
+            shift = host_event_for_key(shift_key);
+        if (shift)
+            pending_keys.push_back({frame, true, shift->first, shift->second});
+        queue_tap(frame, *event);
+        if (shift)
+            pending_keys.push_back({frame - gap_frames, false, shift->first, shift->second});
+    }
+}
+
+const HeadlessTotals& headless_totals() { return totals; }
+
+bool headless_save_screenshot(const std::string& path)
+{
+    return screen_surface && SDL_SaveBMP(screen_surface, path.c_str()) == 0;
+}

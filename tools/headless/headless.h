@@ -1,0 +1,39 @@
+// Runs the machine headless, exactly as the program powers it on, but with
+// the audio callback driven as fast as possible instead of by a sound card.
+// Used by kavrel-headless, the tests and the benchmarks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct HeadlessConfig {
+    std::string working_directory;  // empty: stay where we are
+    int width = 0;                  // picture size; 0 keeps the settings file's
+    int height = 0;
+    int frame_skip = 0;  // 0 keeps the settings file's
+    int cpu_speed = 0;   // 0 keeps the settings file's
+};
+
+struct HeadlessTotals {
+    long long cycles = 0;   // processor cycles executed
+    long long samples = 0;  // audio samples produced
+    long long frames = 0;   // frames the beam completed
+    double seconds = 0;     // host time spent running
+    double real_time_multiple() const;
+};
+
+// SDL's dummy drivers are chosen here; call once, before anything else.
+bool headless_start(const HeadlessConfig& config);
+void headless_stop();
+
+// Runs until the beam has completed `frames` more frames.
+void headless_run_frames(long long frames);
+
+// Queues TEXT to be typed from frame `at_frame` on (counted from start).
+// '\n' is Enter.
+void headless_type(std::string_view text, long long at_frame);
+
+const HeadlessTotals& headless_totals();
+
+// Writes the window as a BMP file; false on failure.
+bool headless_save_screenshot(const std::string& path);

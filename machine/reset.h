@@ -1,5 +1,26 @@
 // Power-on, reset and the firmware images.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// Cold start: loads the firmware images (machine/firmware_images.h), fills
+// the memories, writes the host date into internal_rom bank 3, then resets.
 void power_on();
+// Warm start: releases keys and joystick lines, installs the memory hooks,
+// recomputes the map and restarts the processor at the reset vector.
 void machine_reset();
+
+// The clock power_on takes the date from; std::time unless replaced.
+using DateSource = std::time_t (*)();
+extern DateSource date_source;
+
+// Writes `date` (host local time) as "dd-mm-yy" at $2B90 of internal_rom
+// bank 3, followed by $1F at $2B98.
+void write_date_patch(std::time_t date);
+
+// The RAM contents at power-on: $FF where bit 7 of the offset is set, $00 elsewhere.
+constexpr uint8_t ram_power_on_byte(std::size_t offset) { return (offset & 0x80) ? 0xFF : 0x00; }
+// Restores that pattern in ram offsets [begin, end).
+void fill_ram_power_on_pattern(std::size_t begin, std::size_t end);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cpu6809/cpu.h"
+#include "firmware/open_firmware.h"
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -61,38 +62,11 @@ void on_key_down(int, int) {}
 void on_key_up(int, int) {}
 void poll_shift_keys() {}
 
-// ---- pending: memory map, I/O registers, keyboard ports, reset
-std::array<uint8_t, 524288> ram{};
-std::array<uint8_t, 65536> cartridge_memory{};
-std::array<uint8_t, 65536> internal_rom{};
-std::array<uint8_t, 16384> monitor_rom{};
-std::array<uint8_t, 64> io_registers{};
-int rom_bank = 0;
-int data_bank = 2;
-int display_page = 0;
-int border_colour = 0;
-uint8_t machine_read(uint16_t) { return 0; }
-void machine_write(uint16_t, uint8_t) {}
-void remap_video_window() {}
-void remap_data_window() {}
-void remap_cartridge_window() {}
-uint16_t timer_latch = 0xFFFF;
-int timer_count = 0xFFFF;
-int dac_level = 0;
-std::array<uint8_t, 32> palette_bytes{};
-uint8_t joystick_directions = 0xFF;
-uint8_t joystick_buttons = 0xC0;
-uint8_t io_read(uint16_t) { return 0; }
-void io_write(uint16_t, uint8_t) {}
-void timer_step(int) {}
-void write_palette(uint8_t) {}
-std::array<int32_t, emulated_key_count> key_state{};
-int caps_lock = 1;
-const std::array<uint8_t, 160> key_codes{};
-void key_event(int) {}
-void joystick_event(int, int) {}
-void power_on() {}
-void machine_reset() {}
+// ---- pending: open firmware images
+const unsigned char open_firmware_internal[65536] = {};
+const std::size_t open_firmware_internal_size = 65536;
+const unsigned char open_firmware_monitor[16384] = {};
+const std::size_t open_firmware_monitor_size = 16384;
 
 // ---- pending: video
 SDL_Surface* screen_surface = nullptr;

@@ -1,0 +1,179 @@
+#include "machine/io_registers.h"
+
+#include "cpu6809/cpu.h"
+#include "machine/memory_map.h"
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/app.h"
+
+uint16_t timer_latch = 0xFFFF;
+int timer_count = 0xFFFF;
+int dac_level = 0;
+std::array<uint8_t, 32> palette_bytes{};
+uint8_t joystick_directions = 0xFF;
+uint8_t joystick_buttons = 0xC0;
+
+namespace {
+
+uint8_t& stored(uint16_t address) { return io_registers[io_index(address)]; }
+
+constexpr uint8_t timer_flag = 0x01;
+constexpr uint8_t port_direct_bit = 0x04;  // bit 2 of $E7CE/$E7CF: the data lines, not the direction register
+
+// Bits 7 and 5 of $E7E7: the beam inside the 200 picture lines, and inside
+// the 40 picture columns of a line.
+uint8_t beam_bits()
+{
+    uint8_t bits = 0;
+    const bool in_picture = (beam_line >= 57 && beam_line <= 254) || (beam_line == 56 && beam_cycle >= 12) ||
+                            (beam_line == 255 && beam_cycle <= 50);
+    if (in_picture)
+        bits |= 0x80;
+    if (beam_cycle >= 11 && beam_cycle <= 51)
+        bits |= 0x20;
+    return bits;
+}
+
+uint8_t read_palette()
+{
+    uint8_t& index = stored(0xE7DB);
+    const uint8_t value = palette_bytes[index & 0x1F];
+    // The index register counts on in 8 bits; only its low 5 bits address.
+    index = static_cast<uint8_t>(index + 1);
+    return value;
+}
+
+}  // namespace
+
+uint8_t io_read(uint16_t address)
+{
+    switch (address) {
+    case 0xE7C0: {
+        const uint8_t flags = stored(address);
+        return flags == 0 ? 0 : static_cast<uint8_t>(flags | 0x80);
+    }
+    case 0xE7C3:
+        return static_cast<uint8_t>(0x80 | (mouse_button_down.load(std::memory_order_relaxed) != 0 ? 0x02 : 0) |
+                                    stored(address));
+    case 0xE7C6:
+        return static_cast<uint8_t>(timer_count >> 11);
+    case 0xE7C7:
+        return static_cast<uint8_t>(timer_count >> 3);
+    case 0xE7CA:
+        return beam_line >= 200 ? 2 : 0;
+    case 0xE7CC:
+        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions : stored(address);
+    case 0xE7CD:
+        if (stored(0xE7CF) & port_direct_bit)
+            return static_cast<uint8_t>(dac_level | joystick_buttons);
+        return stored(address);
+    case 0xE7CE:
+        return 4;
+    case 0xE7DA:
+        return read_palette();
+    case 0xE7DF:
+        stored(0xE7DE) = 0;
+        return stored(address);
+    case 0xE7E4:
+        return stored(0xE7DD) & 0xF0;
+    case 0xE7E5:
+        return stored(address) & 0x1F;
+    case 0xE7E6:
+        return stored(address) & 0x7F;
+    case 0xE7E7:
+        return static_cast<uint8_t>((stored(0xE7E4) & 1) | beam_bits());
+    default:
+        if (address >= 0xE7C0 && address <= 0xE7FF)
+            return stored(address);
+        return 0;
+    }
+}
+
+void io_write(uint16_t address, uint8_t value)
+{
+    switch (address) {
+    case 0xE7C1:
+    case 0xE7CC:
+    case 0xE7CE:
+    case 0xE7CF:
+    case 0xE7DB:
+    case 0xE7E4:
+        stored(address) = value;
+        return;
+    case 0xE7C3:
+        stored(address) = value & 0x3D;
+        remap_video_window();
+        remap_cartridge_window();
+        return;
+    case 0xE7C5:
+        stored(address) = value;
+        if (value & 0x01)
+            timer_count = timer_latch * 8;
+        return;
+    case 0xE7C6:
+        timer_latch = static_cast<uint16_t>((timer_latch & 0x00FF) | (value << 8));
+        return;
+    case 0xE7C7:
+        timer_latch = static_cast<uint16_t>((timer_latch & 0xFF00) | value);
+        return;
+    case 0xE7C9:
+    case 0xE7E5:
+    case 0xE7E7:
+        stored(address) = value;
+        remap_data_window();
+        return;
+    case 0xE7CD:
+        if (stored(0xE7CF) & port_direct_bit)
+            dac_level = value & 0x3F;
+        else
+            stored(address) = value;
+        return;
+    case 0xE7DA:
+        write_palette(value);
+        return;
+    case 0xE7DC:
+        stored(address) = value;
+        select_renderer(value);
+        return;
+    case 0xE7DD:
+        stored(address) = value;
+        display_page = value >> 6;
+        border_colour = value & 0x0F;
+        return;
+    case 0xE7E6:
+        stored(address) = value;
+        remap_cartridge_window();
+        return;
+    default:
+        // $E7C2, $E7C4, $E7C8, $E7CA, $E7CB, $E7D0-$E7D9, $E7DE, $E7DF and
+        // $E7E0-$E7E3 are read-only.
+        return;
+    }
+}
+
+void timer_step(int cycles)
+{
+    uint8_t& flags = stored(0xE7C0);
+    const uint8_t control = stored(0xE7C5);
+    if (timer_count < timer_latch * 8 - 256)
+        flags &= static_cast<uint8_t>(~timer_flag);
+    if (!(control & 0x01))
+        timer_count -= (control & 0x04) ? cycles : cycles * 8;
+    if (timer_count <= 5) {
+        flags |= timer_flag;
+        cpu_irq();
+        timer_count = timer_latch * 8;
+    }
+}
+
+void write_palette(uint8_t value)
+{
+    uint8_t& index_register = stored(0xE7DB);
+    const int i = index_register & 0x1F;
+    palette_bytes[i] = value;
+    index_register = static_cast<uint8_t>((i + 1) & 0x1F);
+    if (i & 1) {
+        const uint8_t green_red = palette_bytes[i - 1];
+        set_palette_colour(i / 2, green_red & 0x0F, green_red >> 4, value & 0x0F);
+    }
+}

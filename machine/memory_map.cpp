@@ -1,0 +1,160 @@
+#include "machine/memory_map.h"
+
+#include "machine/io_registers.h"
+
+std::array<uint8_t, 524288> ram{};
+std::array<uint8_t, 65536> cartridge_memory{};
+std::array<uint8_t, 65536> internal_rom{};
+std::array<uint8_t, 16384> monitor_rom{};
+std::array<uint8_t, 64> io_registers{};
+
+int rom_bank = 0;
+int data_bank = 2;
+int display_page = 0;
+int border_colour = 0;
+
+namespace {
+
+constexpr int bank_size = 0x4000;
+constexpr int half_size = 0x2000;
+
+// What each window shows, as a pointer to the byte seen at the window's
+// first address. Only the remaps change them. The cartridge window is kept
+// as two halves because RAM appears there with its halves swapped.
+uint8_t* cartridge_first_half = cartridge_memory.data();            // $0000-$1FFF
+uint8_t* cartridge_second_half = cartridge_memory.data() + half_size; // $2000-$3FFF
+uint8_t* video_window = ram.data();                                  // $4000-$5FFF
+uint8_t* const system_window = ram.data() + bank_size;               // $6000-$9FFF
+uint8_t* data_window = ram.data() + 2 * bank_size;                   // $A000-$DFFF
+const uint8_t* monitor_window = monitor_rom.data();                  // $E000-$FFFF
+
+constexpr int reg_e7c3 = io_index(0xE7C3);
+constexpr int reg_e7c9 = io_index(0xE7C9);
+constexpr int reg_e7e5 = io_index(0xE7E5);
+constexpr int reg_e7e6 = io_index(0xE7E6);
+constexpr int reg_e7e7 = io_index(0xE7E7);
+
+constexpr uint8_t ram_in_cartridge_window = 0x20;
+constexpr uint8_t ram_writable_in_cartridge_window = 0x40;
+
+}  // namespace
+
+uint8_t machine_read(uint16_t address)
+{
+    switch (address >> 12) {
+    case 0x0:
+    case 0x1:
+        return cartridge_first_half[address & 0x1FFF];
+    case 0x2:
+    case 0x3:
+        return cartridge_second_half[address & 0x1FFF];
+    case 0x4:
+    case 0x5:
+        return video_window[address & 0x1FFF];
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+        return system_window[address - 0x6000];
+    case 0xA:
+    case 0xB:
+    case 0xC:
+    case 0xD:
+        return data_window[address - 0xA000];
+    case 0xE:
+        if ((address & 0xFFC0) == 0xE7C0) {
+            if (address <= 0xE7E7)
+                return io_read(address);
+            return io_registers[io_index(address)];
+        }
+        return monitor_window[address - 0xE000];
+    default:
+        return monitor_window[address - 0xE000];
+    }
+}
+
+void machine_write(uint16_t address, uint8_t value)
+{
+    switch (address >> 12) {
+    case 0x0:
+    case 0x1: {
+        const uint8_t control = io_registers[reg_e7e6];
+        if (!(control & ram_in_cartridge_window)) {
+            // Bank switching of the ROM seen here: the address selects, the value is dropped.
+            rom_bank = address & 3;
+            remap_cartridge_window();
+        } else if (control & ram_writable_in_cartridge_window) {
+            cartridge_first_half[address & 0x1FFF] = value;
+        }
+        return;
+    }
+    case 0x2:
+    case 0x3:
+        if ((io_registers[reg_e7e6] & (ram_in_cartridge_window | ram_writable_in_cartridge_window)) ==
+            (ram_in_cartridge_window | ram_writable_in_cartridge_window))
+            cartridge_second_half[address & 0x1FFF] = value;
+        return;
+    case 0x4:
+    case 0x5:
+        video_window[address & 0x1FFF] = value;
+        return;
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+        system_window[address - 0x6000] = value;
+        return;
+    case 0xA:
+    case 0xB:
+    case 0xC:
+    case 0xD:
+        data_window[address - 0xA000] = value;
+        return;
+    case 0xE:
+        if (address >= 0xE7C1 && address <= 0xE7E7)
+            io_write(address, value);
+        return;
+    default:
+        return;
+    }
+}
+
+void remap_video_window()
+{
+    const uint8_t system_port = io_registers[reg_e7c3];
+    video_window = ram.data() + (system_port & 0x01) * half_size;
+    monitor_window = monitor_rom.data() + ((system_port >> 4) & 1) * half_size;
+}
+
+void remap_data_window()
+{
+    if (io_registers[reg_e7e7] & 0x10) {
+        data_bank = io_registers[reg_e7e5] & 0x1F;
+    } else {
+        switch (io_registers[reg_e7c9] & 0xF8) {
+        case 0x08: data_bank = 2; break;
+        case 0x10: data_bank = 3; break;
+        case 0xE0: data_bank = 4; break;
+        case 0xA0: data_bank = 5; break;
+        case 0x60: data_bank = 6; break;
+        case 0x20: data_bank = 7; break;
+        default: break;  // the window keeps the bank it showed
+        }
+    }
+    data_window = ram.data() + data_bank * bank_size;
+}
+
+void remap_cartridge_window()
+{
+    const uint8_t control = io_registers[reg_e7e6];
+    if (control & ram_in_cartridge_window) {
+        uint8_t* bank = ram.data() + (control & 0x1F) * bank_size;
+        cartridge_first_half = bank + half_size;
+        cartridge_second_half = bank;
+    } else {
+        uint8_t* rom = (io_registers[reg_e7c3] & 0x04) ? internal_rom.data() : cartridge_memory.data();
+        uint8_t* bank = rom + (rom_bank & 3) * bank_size;
+        cartridge_first_half = bank;
+        cartridge_second_half = bank + half_size;
+    }
+}

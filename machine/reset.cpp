@@ -1,0 +1,88 @@
+#include "machine/reset.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "cpu6809/cpu.h"
+#include "machine/firmware_images.h"
+#include "machine/io_registers.h"
+#include "machine/keyboard.h"
+#include "machine/memory_map.h"
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/app.h"
+
+namespace {
+
+std::time_t host_time() { return std::time(nullptr); }
+
+// LDX #$2B90, JSR $29C8: hands the date text to the firmware's date parser.
+constexpr std::array<uint8_t, 6> date_call = {0x8E, 0x2B, 0x90, 0xBD, 0x29, 0xC8};
+
+}  // namespace
+
+DateSource date_source = host_time;
+
+void write_date_patch(std::time_t date)
+{
+    std::tm local{};
+#ifdef _WIN32
+    const bool converted = localtime_s(&local, &date) == 0;
+#else
+    const bool converted = localtime_r(&date, &local) != nullptr;
+#endif
+    char text[16];
+    // A date the host cannot convert leaves the image's placeholder text.
+    if (converted && std::strftime(text, sizeof text, "%d-%m-%y", &local) == 8)
+        std::memcpy(internal_rom.data() + internal_rom_offset(3, 0x2B90), text, 8);
+    internal_rom[internal_rom_offset(3, 0x2B98)] = 0x1F;
+}
+
+void fill_ram_power_on_pattern(std::size_t begin, std::size_t end)
+{
+    end = std::min(end, ram.size());
+    for (std::size_t i = begin; i < end; ++i)
+        ram[i] = ram_power_on_byte(i);
+}
+
+void power_on()
+{
+    emulation_paused = 1;
+    load_firmware_images(firmware_directory);
+    fill_ram_power_on_pattern(0, ram.size());
+    io_registers.fill(0);
+    io_registers[io_index(0xE7C9)] = 0x0F;
+    cartridge_memory.fill(0);
+    write_date_patch(date_source());
+    beam_cycle = 0;
+    beam_line = 0;
+    std::copy(date_call.begin(), date_call.end(), internal_rom.begin() + internal_rom_offset(3, 0x24E2));
+    frame_counter = 0;
+    machine_reset();
+    timer_latch = 0xFFFF;
+    timer_count = 0xFFFF;
+    dac_level = 0;
+    mouse_button_down = 0;
+    caps_lock = 1;
+    emulation_paused = 0;
+}
+
+void machine_reset()
+{
+    key_state.fill(key_released);
+    rom_bank = 0;
+    joystick_directions = 0xFF;
+    joystick_buttons = 0xC0;
+    select_renderer(0x00);  // not one of the four mode values: the default renderer
+    mem_write = machine_write;
+    mem_read = machine_read;
+    const uint8_t page_and_border = io_registers[io_index(0xE7DD)];
+    display_page = page_and_border >> 6;
+    border_colour = page_and_border & 0x0F;
+    remap_video_window();
+    remap_data_window();
+    remap_cartridge_window();
+    cpu.CC = CC_I;
+    cpu.PC = mem_read16(0xFFFE);
+}

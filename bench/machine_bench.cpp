@@ -1,0 +1,37 @@
+// Machine benchmark: the open firmware booted headless, then a drawing
+// loop, at the top speed setting with every frame drawn into the largest
+// window. Prints the emulation speed as a multiple of real time.
+#include <cstdio>
+
+#include "cpu6809/cpu.h"
+#include "tools/headless/headless.h"
+
+extern const unsigned char machine_workload[];
+extern const std::size_t machine_workload_size;
+
+int main()
+{
+    HeadlessConfig config;
+    config.width = 1344;
+    config.height = 864;
+    config.frame_skip = 1;
+    config.cpu_speed = 9000;
+    if (!headless_start(config))
+        return 1;
+    headless_run_frames(100);  // let the firmware boot
+
+    // The workload image starts at $A000 (see machine_workload.asm).
+    for (std::size_t i = 0; i < machine_workload_size; ++i)
+        mem_write(static_cast<uint16_t>(0xA000 + i), machine_workload[i]);
+    cpu.PC = 0xA000;
+
+    const HeadlessTotals before = headless_totals();
+    headless_run_frames(3000);
+    const HeadlessTotals& after = headless_totals();
+    const double seconds = after.seconds - before.seconds;
+    const double emulated = static_cast<double>(after.samples - before.samples) / 22050.0;
+    std::printf("machine: %lld frames, %.1f emulated s in %.2f s: %.1fx real time (cpu_speed 9000, frame_skip 1, 1344x864)\n",
+                after.frames - before.frames, emulated, seconds, emulated / seconds);
+    headless_stop();
+    return 0;
+}

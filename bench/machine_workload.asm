@@ -6,10 +6,10 @@ VIDEO   EQU     $4000
 SYSPORT EQU     $E7C3
 
         ORG     $A000
-start   ANDCC   #$AF            interrupts on
+start   ANDCC   #$AF            ; interrupts on
         CLRB
 frame   LDA     SYSPORT
-        ORA     #$01            pixel half of the video window
+        ORA     #$01            ; pixel half of the video window
         STA     SYSPORT
         LDX     #VIDEO
 pixels  STB     ,X+
@@ -17,7 +17,7 @@ pixels  STB     ,X+
         CMPX    #VIDEO+8000
         BNE     pixels
         LDA     SYSPORT
-        ANDA    #$FE            colour half
+        ANDA    #$FE            ; colour half
         STA     SYSPORT
         LDX     #VIDEO
         TFR     B,A

@@ -27,17 +27,6 @@
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
 
-// ---- pending: processor core (remove when cpu6809/cpu.cpp lands)
-CpuState cpu;
-MemReadHook mem_read = nullptr;
-MemWriteHook mem_write = nullptr;
-uint16_t mem_read16(uint16_t) { return 0; }
-void mem_write16(uint16_t, uint16_t) {}
-void cpu_init() {}
-int cpu_step() { return 2; }
-void cpu_irq() {}
-void cpu_firq() {}
-
 // ---- pending: settings file
 Settings settings;
 std::FILE* settings_file = nullptr;

@@ -57,21 +57,6 @@ const std::size_t open_firmware_internal_size = 65536;
 const unsigned char open_firmware_monitor[16384] = {};
 const std::size_t open_firmware_monitor_size = 16384;
 
-// ---- pending: video
-SDL_Surface* screen_surface = nullptr;
-std::array<uint32_t, 16> palette_pixels{};
-std::array<int, 673> column_table{};
-int status_refresh_countdown = 0;
-void set_palette_colour(int, int, int, int) {}
-void select_renderer(uint8_t) {}
-void render_to_beam() {}
-void end_of_line() {}
-void refresh_screen() {}
-void set_window_size(int width, int height)
-{
-    screen_surface = SDL_SetVideoMode(width, height, 32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
-}
-
 // ---- pending: trap services and media
 void trap_dispatch(int) {}
 void service_error(int) {}

@@ -1,0 +1,354 @@
+#include "machine/video.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+#include "machine/memory_map.h"
+#include "machine/run_loop.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/panel.h"
+#include "ui/settings_page.h"
+#include "ui/status_bar.h"
+
+SDL_Surface* screen_surface = nullptr;
+std::array<uint32_t, 16> palette_pixels{};
+std::array<int, 673> column_table{};
+int status_refresh_countdown = 0;
+SDL_Surface* (*open_video_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
+
+namespace {
+
+constexpr int status_rows = 20;
+constexpr int first_drawn_line = 48;
+constexpr int last_drawn_line = 263;
+constexpr int first_picture_line = 56;
+constexpr int last_picture_line = 255;
+constexpr int last_column = 41;
+constexpr int half_pixels_per_column = 16;
+constexpr int page_size = 0x4000;
+constexpr int page_half = 0x2000;
+
+// 4-bit component -> 8-bit host intensity.
+constexpr std::array<int, 16> intensity = {
+    0, 60, 90, 110, 130, 148, 165, 180, 193, 205, 215, 225, 230, 235, 240, 255,
+};
+
+// 0xRRGGBB of every colour set so far, -1 for a colour never set (its pixel
+// stays 0 until it is).
+std::array<int32_t, 16> palette_rgb = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+};
+
+// Drawing state. Positions are kept as rows and x offsets, not pointers:
+// a surface that needs locking may move its pixels between two locks.
+bool drawable = false;
+int picture_top_row = status_rows;  // first row of the picture
+int picture_end_row = status_rows;  // the row after the last one of the picture
+int line_row = status_rows;         // host row being drawn
+int out_x = 0;                      // next host pixel to write in that row
+int column = 0;                     // 0..41, next column of the line
+int video_offset = 0;               // offset in each half of the displayed page
+
+// Draws one picture column from its two video bytes; `ends` is the column
+// table from the column's first half-pixel on. Returns the new output pointer.
+using ColumnRenderer = uint32_t* (*)(uint32_t* out, const uint32_t* line, const int* ends,
+                                     uint8_t low, uint8_t high);
+
+// Emits Count pixels of Width half-pixels each; colour_of(j) gives pixel j's
+// palette index.
+template <int Count, int Width, typename ColourOf>
+inline uint32_t* emit_pixels(uint32_t* out, const uint32_t* line, const int* ends,
+                             ColourOf colour_of)
+{
+    for (int j = 0; j < Count; ++j) {
+        const uint32_t pixel = palette_pixels[colour_of(j)];
+        const uint32_t* end = line + ends[(j + 1) * Width];
+        while (out < end)
+            *out++ = pixel;
+    }
+    return out;
+}
+
+// 320 x 200, two colours in each 8 pixels: foreground and background from L.
+uint32_t* render_default(uint32_t* out, const uint32_t* line, const int* ends, uint8_t low,
+                         uint8_t high)
+{
+    const int fore = ((low >> 3) & 7) | ((low & 0x40) ? 0 : 8);
+    const int back = (low & 7) | ((low & 0x80) ? 0 : 8);
+    return emit_pixels<8, 2>(out, line, ends,
+                             [=](int j) { return ((high >> (7 - j)) & 1) ? fore : back; });
+}
+
+// 320 x 200, 4 colours: one bit from each byte.
+uint32_t* render_bitplanes(uint32_t* out, const uint32_t* line, const int* ends, uint8_t low,
+                           uint8_t high)
+{
+    return emit_pixels<8, 2>(out, line, ends, [=](int j) {
+        return (((high >> (7 - j)) & 1) << 1) | ((low >> (7 - j)) & 1);
+    });
+}
+
+// 320 x 200, 4 colours, two bits per pixel: H then L.
+uint32_t* render_bit_pairs(uint32_t* out, const uint32_t* line, const int* ends, uint8_t low,
+                           uint8_t high)
+{
+    return emit_pixels<8, 2>(out, line, ends, [=](int j) {
+        const int byte = j < 4 ? high : low;
+        return (byte >> (6 - 2 * (j & 3))) & 3;
+    });
+}
+
+// 160 x 200, 16 colours: one nibble per pixel.
+uint32_t* render_nibbles(uint32_t* out, const uint32_t* line, const int* ends, uint8_t low,
+                         uint8_t high)
+{
+    return emit_pixels<4, 4>(out, line, ends, [=](int j) {
+        const int byte = j < 2 ? high : low;
+        return (j & 1) ? (byte & 15) : (byte >> 4);
+    });
+}
+
+// 640 x 200, 2 colours: H then L, one bit per pixel.
+uint32_t* render_high_resolution(uint32_t* out, const uint32_t* line, const int* ends,
+                                 uint8_t low, uint8_t high)
+{
+    return emit_pixels<16, 1>(out, line, ends, [=](int j) {
+        return j < 8 ? (high >> (7 - j)) & 1 : (low >> (15 - j)) & 1;
+    });
+}
+
+ColumnRenderer column_renderer = render_default;
+
+bool standard_layout(const SDL_PixelFormat* format)
+{
+    return format->BitsPerPixel == 32 && format->Rmask == 0x00FF0000 &&
+           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+}
+
+uint32_t host_pixel(int32_t rgb)
+{
+    const auto red = static_cast<uint8_t>(rgb >> 16);
+    const auto green = static_cast<uint8_t>(rgb >> 8);
+    const auto blue = static_cast<uint8_t>(rgb);
+    if (screen_surface && !standard_layout(screen_surface->format))
+        return SDL_MapRGB(screen_surface->format, red, green, blue);
+    return 0xFF000000u | static_cast<uint32_t>(rgb);
+}
+
+void remap_palette()
+{
+    for (std::size_t n = 0; n < palette_rgb.size(); ++n) {
+        if (palette_rgb[n] >= 0)
+            palette_pixels[n] = host_pixel(palette_rgb[n]);
+    }
+}
+
+bool fit_for_drawing(const SDL_Surface* surface)
+{
+    // A pitch below the row's bytes happens when SDL's 16-bit pitch overflows.
+    return surface && surface->format->BitsPerPixel == 32 &&
+           surface->pitch % 4 == 0 && surface->pitch >= 4 * settings.window_width &&
+           surface->w >= settings.window_width &&
+           surface->h >= settings.window_height + status_rows;
+}
+
+uint32_t* row_pixels(int row)
+{
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen_surface->pixels) +
+                                       static_cast<std::ptrdiff_t>(row) * screen_surface->pitch);
+}
+
+bool lock_screen()
+{
+    return !SDL_MUSTLOCK(screen_surface) || SDL_LockSurface(screen_surface) == 0;
+}
+
+void unlock_screen()
+{
+    if (SDL_MUSTLOCK(screen_surface))
+        SDL_UnlockSurface(screen_surface);
+}
+
+}  // namespace
+
+void set_palette_colour(int n, int red, int green, int blue)
+{
+    n &= 15;
+    palette_rgb[n] = intensity[red & 15] << 16 | intensity[green & 15] << 8 | intensity[blue & 15];
+    palette_pixels[n] = host_pixel(palette_rgb[n]);
+}
+
+void select_renderer(uint8_t display_mode)
+{
+    switch (display_mode) {
+    case 0x21: column_renderer = render_bitplanes; break;
+    case 0x2A: column_renderer = render_high_resolution; break;
+    case 0x41: column_renderer = render_bit_pairs; break;
+    case 0x7B: column_renderer = render_nibbles; break;
+    default: column_renderer = render_default; break;
+    }
+}
+
+void render_to_beam()
+{
+    if (!drawable)
+        return;
+    const int limit = std::min(beam_cycle - 10, last_column + 1);
+    if (column >= limit)
+        return;
+    if (!lock_screen()) {
+        show_sdl_error(34);
+        return;
+    }
+    uint32_t* const line = row_pixels(line_row);
+    uint32_t* out = line + out_x;
+    const bool picture_line = beam_line >= first_picture_line && beam_line <= last_picture_line;
+    // Two bits of $E7DD choose the page.
+    const uint8_t* const page = ram.data() + (display_page & 3) * page_size;
+    while (column < limit) {
+        if (picture_line && column != 0 && column != last_column) {
+            // 40 columns x 200 lines stay below $2000; the mask only guards
+            // against calls out of the run loop's order.
+            const int offset = video_offset & (page_half - 1);
+            out = column_renderer(out, line, column_table.data() + half_pixels_per_column * column,
+                                  page[offset], page[page_half + offset]);
+            ++video_offset;
+            ++column;
+        } else {
+            ++column;
+            const uint32_t pixel = palette_pixels[border_colour & 15];
+            const uint32_t* end = line + column_table[half_pixels_per_column * column];
+            while (out < end)
+                *out++ = pixel;
+        }
+    }
+    out_x = static_cast<int>(out - line);
+    unlock_screen();
+}
+
+void end_of_line()
+{
+    if (!drawable)
+        return;
+    if (!lock_screen()) {
+        show_sdl_error(35);
+        return;
+    }
+    int target = beam_line >= last_drawn_line
+                     ? picture_end_row
+                     : picture_top_row + (beam_line - (first_drawn_line - 1)) *
+                                             settings.window_height /
+                                             (last_drawn_line - first_drawn_line + 1);
+    target = std::min(target, picture_end_row);
+    const std::size_t row_bytes = static_cast<std::size_t>(settings.window_width) * 4;
+    while (line_row + 1 < target) {
+        std::memcpy(row_pixels(line_row + 1), row_pixels(line_row), row_bytes);
+        ++line_row;
+    }
+    ++line_row;
+    // The end of the last line, or a call out of order that would leave the
+    // picture, starts again at the top.
+    if (target == picture_end_row || line_row >= picture_end_row) {
+        video_offset = 0;
+        line_row = picture_top_row;
+    }
+    out_x = 0;
+    column = 0;
+    unlock_screen();
+}
+
+void refresh_screen()
+{
+    if (!screen_surface)
+        return;
+    if (ui_mode > 0) {
+        bool failed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+            if (panel_surface) {
+                SDL_Rect place = panel_rect;  // the blit overwrites it with the clipped area
+                failed = SDL_BlitSurface(panel_surface, nullptr, screen_surface, &place) < 0;
+            }
+        }
+        if (failed)
+            show_sdl_error(31);
+    }
+    if (status_refresh_countdown > 0) {
+        --status_refresh_countdown;
+    } else {
+        if (status_bar_surface) {
+            SDL_Rect place{0, 0, 0, 0};
+            if (SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0)
+                show_sdl_error(32);
+        }
+        status_refresh_countdown = 9;
+    }
+    if (SDL_Flip(screen_surface) < 0)
+        show_sdl_error(33);
+}
+
+void start_picture()
+{
+    remap_palette();
+    drawable = fit_for_drawing(screen_surface);
+    picture_top_row = status_rows;
+    picture_end_row = status_rows + settings.window_height;
+    line_row = picture_top_row;
+    out_x = 0;
+    column = 0;
+    video_offset = 0;
+    for (int i = 0; i < static_cast<int>(column_table.size()); ++i)
+        column_table[i] = i * settings.window_width / 672;
+    if (drawable) {
+        beam_cycle = 52;
+        for (beam_line = first_drawn_line; beam_line <= last_drawn_line; ++beam_line) {
+            render_to_beam();
+            end_of_line();
+        }
+    }
+    // The frame restarts; line 0 is not drawn.
+    beam_cycle = 0;
+    beam_line = 0;
+    line_visible = 0;
+}
+
+bool picture_drawable() { return drawable; }
+
+void set_window_size(int width, int height)
+{
+    const int was_paused = emulation_paused.exchange(1);
+    SDL_Delay(200);  // lets the audio thread leave the machine
+
+    if (screen_surface) {
+        SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);
+        if (SDL_Flip(screen_surface) < 0)
+            show_sdl_error(36);
+        SDL_FreeSurface(screen_surface);
+        screen_surface = nullptr;
+    }
+
+    settings.window_width = std::max(width, 336);
+    settings.window_height = std::max(height - status_rows, 216);
+
+    screen_surface = open_video_mode(settings.window_width, settings.window_height + status_rows,
+                                     32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
+    if (!screen_surface) {
+        screen_surface = open_video_mode(336, 216, 8, 0);
+        SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
+        show_sdl_error(37);
+    }
+
+    start_picture();
+
+    redraw_status_bar();
+    if (ui_mode == 2)
+        draw_settings_page();
+    status_refresh_countdown = 0;
+    refresh_screen();
+
+    emulation_paused = was_paused;
+}

@@ -1,0 +1,117 @@
+// Presenting the window: the overlay box and the status bar.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
+#include "video_fixture.h"
+
+namespace {
+
+// Overlay format: 32 bits with alpha, red in the low byte.
+SDL_Surface* opaque_overlay(int width, int height, uint8_t red, uint8_t green, uint8_t blue)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 32, 0x000000FF,
+                                                0x0000FF00, 0x00FF0000, 0xFF000000);
+    if (surface)
+        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, red, green, blue, 255));
+    return surface;
+}
+
+class RefreshTest : public VideoTest {
+protected:
+    void SetUp() override
+    {
+        VideoTest::SetUp();
+        set_palette_colour(0, 0, 0, 0);
+        panel_surface = opaque_overlay(50, 40, 10, 200, 30);
+        status_bar = opaque_overlay(2048, 20, 200, 100, 0);
+        ASSERT_NE(panel_surface, nullptr);
+        ASSERT_NE(status_bar, nullptr);
+    }
+    void TearDown() override
+    {
+        SDL_FreeSurface(panel_surface);
+        panel_surface = nullptr;
+        SDL_FreeSurface(status_bar);
+        VideoTest::TearDown();
+    }
+    uint32_t window_pixel(int x, int y) { return surface_pixel(screen_surface, x, y); }
+    uint32_t window_colour(uint8_t red, uint8_t green, uint8_t blue)
+    {
+        return SDL_MapRGB(screen_surface->format, red, green, blue);
+    }
+    SDL_Surface* status_bar = nullptr;
+};
+
+TEST_F(RefreshTest, OpenOverlayIsCopiedOnEveryFrame)
+{
+    ui_mode = 1;
+    panel_rect = SDL_Rect{10, 30, 50, 40};
+    const uint32_t panel = window_colour(10, 200, 30);
+    for (int frame = 0; frame < 3; ++frame) {
+        run_frame();  // the picture covers the box's place again
+        ASSERT_EQ(window_pixel(10, 30) & 0x00FFFFFF, 0u);
+        refresh_screen();
+        EXPECT_EQ(window_pixel(10, 30) & 0x00FFFFFF, panel & 0x00FFFFFF) << "frame " << frame;
+        EXPECT_EQ(window_pixel(59, 69) & 0x00FFFFFF, panel & 0x00FFFFFF) << "frame " << frame;
+        EXPECT_EQ(window_pixel(60, 70) & 0x00FFFFFF, 0u) << "outside the box";
+    }
+    ui_mode = 0;
+    run_frame();
+    refresh_screen();
+    EXPECT_EQ(window_pixel(10, 30) & 0x00FFFFFF, 0u) << "closed box is not copied";
+}
+
+TEST_F(RefreshTest, OverlayPlaceIsNotChangedByClipping)
+{
+    ui_mode = 1003;
+    panel_rect = SDL_Rect{-20, 25, 50, 40};
+    refresh_screen();
+    EXPECT_EQ(panel_rect.x, -20);
+    EXPECT_EQ(panel_rect.y, 25);
+    EXPECT_EQ(panel_rect.w, 50);
+    EXPECT_EQ(panel_rect.h, 40);
+    EXPECT_EQ(window_pixel(29, 64) & 0x00FFFFFF, window_colour(10, 200, 30) & 0x00FFFFFF);
+    EXPECT_EQ(window_pixel(30, 64) & 0x00FFFFFF, 0u);
+}
+
+TEST_F(RefreshTest, StatusBarIsCopiedOnEveryTenthPresent)
+{
+    status_bar_surface = status_bar;
+    status_refresh_countdown = 0;
+    const uint32_t bar = window_colour(200, 100, 0) & 0x00FFFFFF;
+    for (int present = 0; present < 25; ++present) {
+        SDL_Rect strip{0, 0, static_cast<Uint16>(screen_surface->w), 20};
+        SDL_FillRect(screen_surface, &strip, 0);
+        refresh_screen();
+        const bool copied = (window_pixel(0, 0) & 0x00FFFFFF) == bar &&
+                            (window_pixel(screen_surface->w - 1, 19) & 0x00FFFFFF) == bar;
+        EXPECT_EQ(copied, present % 10 == 0) << "present " << present;
+        EXPECT_EQ(window_pixel(0, 20) & 0x00FFFFFF, 0u) << "the bar covers rows 0..19 only";
+    }
+}
+
+TEST_F(RefreshTest, WindowSetUpShowsTheStatusBarAtOnce)
+{
+    status_bar_surface = status_bar;
+    status_refresh_countdown = 4;
+    set_window_size(700, 344);
+    EXPECT_EQ(window_pixel(0, 0) & 0x00FFFFFF, window_colour(200, 100, 0) & 0x00FFFFFF);
+    EXPECT_EQ(window_pixel(699, 19) & 0x00FFFFFF, window_colour(200, 100, 0) & 0x00FFFFFF);
+    EXPECT_EQ(status_refresh_countdown, 9);
+}
+
+TEST_F(RefreshTest, NoStatusBarStillCountsPresents)
+{
+    status_refresh_countdown = 0;
+    refresh_screen();
+    EXPECT_EQ(status_refresh_countdown, 9);
+    refresh_screen();
+    EXPECT_EQ(status_refresh_countdown, 8);
+}
+
+}  // namespace

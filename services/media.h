@@ -1,6 +1,27 @@
-// The three media open operations (tape, disk, memo cartridge).
+// The three media open operations (tape, disk, memo cartridge) and how they
+// find their image files.
 #pragma once
+
+#include <cstdio>
+#include <string_view>
 
 void open_tape(const char* name);
 void open_disk(const char* name);
 void load_cartridge(const char* name);
+
+// Folder, below the working directory, that holds every media image.
+inline constexpr const char* media_folder = "software";
+
+// A media name is a plain file name from the media folder's listing: it is
+// not empty, holds no path separator ('/' or '\') and is not "." or "..".
+bool media_name_allowed(std::string_view name);
+
+// Opens "software/<name>" for reading and updating. Returns null when the
+// name is not allowed, when the file does not exist or cannot be opened for
+// writing, when it is not a regular file, or when the host marks it
+// read-only (no write permission bit at all, which also holds for a
+// super-user, who could open it anyway).
+std::FILE* open_media_file(std::string_view name);
+
+// Size of an open file in bytes, or -1 when it cannot be told.
+long media_file_size(std::FILE* file);

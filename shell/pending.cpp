@@ -57,13 +57,6 @@ const std::size_t open_firmware_internal_size = 65536;
 const unsigned char open_firmware_monitor[16384] = {};
 const std::size_t open_firmware_monitor_size = 16384;
 
-// ---- pending: trap services and media
-void trap_dispatch(int) {}
-void service_error(int) {}
-void open_tape(const char*) {}
-void open_disk(const char*) {}
-void load_cartridge(const char*) {}
-
 // ---- pending: interface
 std::atomic<int> ui_mode{0};
 SDL_Surface* panel_surface = nullptr;

@@ -1,0 +1,39 @@
+#include "services/cartridge.h"
+
+#include <algorithm>
+
+#include "machine/memory_map.h"
+#include "machine/reset.h"
+#include "shell/app.h"
+
+void fill_ram_power_on_pattern_low_banks()
+{
+    for (std::size_t i = 0; i < 0xC000; ++i)
+        ram[i] = (i & 0x80) ? 0xFF : 0x00;
+}
+
+void load_cartridge(const char* name)
+{
+    if (!name || !*name) {
+        rom_bank = 0;
+        machine_reset();
+        return;
+    }
+    std::FILE* file = open_media_file(name);
+    if (!file) {
+        // No cartridge: the port is empty, as at power-on, so that the
+        // firmware does not start the bytes of the one unloaded.
+        cartridge_name.clear();
+        std::fill(cartridge_memory.begin(), cartridge_memory.end(), 0);
+        rom_bank = 0;
+        machine_reset();
+        return;
+    }
+    cartridge_name = name;
+    // A read error ends the copy early, as the end of the file does.
+    std::fread(cartridge_memory.data(), 1, cartridge_memory.size(), file);
+    std::fclose(file);
+    fill_ram_power_on_pattern_low_banks();
+    rom_bank = 0;
+    machine_reset();
+}

@@ -1,0 +1,29 @@
+// The disk drive, served from a disk image in the media folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "services/media.h"
+
+// Firmware work area of the disk services.
+inline constexpr uint16_t disk_unit_address = 0x6049;
+inline constexpr uint16_t disk_track_high_address = 0x604A;  // must be 0
+inline constexpr uint16_t disk_track_address = 0x604B;
+inline constexpr uint16_t disk_sector_address = 0x604C;
+inline constexpr uint16_t disk_buffer_address = 0x604F;      // word, high byte first
+
+// Error numbers, stored minus one at $604E.
+inline constexpr int disk_error_parameters = 53;
+inline constexpr int disk_error_no_disk = 71;
+inline constexpr int disk_error_protected = 72;
+
+// The open image, or null; its name is disk_name (shell/app.h).
+extern std::FILE* disk_file;
+
+// Trap $14: reads the sector named by the work area into the buffer.
+void disk_read_sector();
+// Trap $15: writes the buffer to the sector named by the work area.
+void disk_write_sector();
+// Trap $18: formats the face of the unit at $6049.
+void disk_format_face();

@@ -1,0 +1,44 @@
+#include "services/media.h"
+
+#include <string>
+
+#include <sys/stat.h>
+
+bool media_name_allowed(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of("/\\") == std::string_view::npos;
+}
+
+std::FILE* open_media_file(std::string_view name)
+{
+    if (!media_name_allowed(name))
+        return nullptr;
+    std::string path = media_folder;
+    path += '/';
+    path += name;
+    std::FILE* file = std::fopen(path.c_str(), "rb+");
+    if (!file)
+        return nullptr;
+    // A directory, a pipe or a device under a media name is refused: reads
+    // from a pipe would block the emulation, and a device is no image.
+    struct stat status {};
+    const bool usable = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)
+                        && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (!usable) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+long media_file_size(std::FILE* file)
+{
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long size = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return size;
+}

@@ -1,0 +1,106 @@
+#include "service_fixture.h"
+
+#include <fstream>
+#include <random>
+
+#include <stdlib.h>
+
+#include "services/disk.h"
+#include "services/printer.h"
+#include "services/tape.h"
+#include "shell/settings.h"
+
+std::array<uint8_t, 65536> flat_memory{};
+std::vector<MemoryWrite> memory_writes;
+std::vector<int> tape_messages;
+
+namespace {
+
+uint8_t flat_read(uint16_t address) { return flat_memory[address]; }
+
+void flat_write(uint16_t address, uint8_t value)
+{
+    flat_memory[address] = value;
+    memory_writes.push_back({address, value});
+}
+
+void record_tape_stop(int message) { tape_messages.push_back(message); }
+
+}  // namespace
+
+void install_flat_memory()
+{
+    flat_memory.fill(0);
+    memory_writes.clear();
+    mem_read = flat_read;
+    mem_write = flat_write;
+}
+
+void set_word(uint16_t address, uint16_t value)
+{
+    flat_memory[address] = static_cast<uint8_t>(value >> 8);
+    flat_memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value);
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> pattern_bytes(std::size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; i += 4) {
+        const uint32_t r = random();
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k)
+            bytes[i + k] = static_cast<uint8_t>(r >> (8 * k));
+    }
+    return bytes;
+}
+
+void ServiceTest::SetUp()
+{
+    previous_directory = std::filesystem::current_path();
+    std::string templ = (std::filesystem::temp_directory_path() / "kavrel-services-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    directory = templ;
+    std::filesystem::create_directory(directory / "software");
+    std::filesystem::current_path(directory);
+    install_flat_memory();
+    cpu = CpuState{};
+    settings = Settings{};
+    tape_messages.clear();
+    tape_stop = record_tape_stop;
+}
+
+void ServiceTest::TearDown()
+{
+    open_disk("");
+    open_tape("");
+    close_printer_file();
+    tape_stop = reset_and_show_message;
+    std::filesystem::current_path(previous_directory);
+    std::error_code ignored;
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(directory, ignored);
+}
+
+void ServiceTest::set_disk_request(int unit, int track, int sector, uint16_t buffer, int track_high)
+{
+    flat_memory[disk_unit_address] = static_cast<uint8_t>(unit);
+    flat_memory[disk_track_high_address] = static_cast<uint8_t>(track_high);
+    flat_memory[disk_track_address] = static_cast<uint8_t>(track);
+    flat_memory[disk_sector_address] = static_cast<uint8_t>(sector);
+    set_word(disk_buffer_address, buffer);
+}

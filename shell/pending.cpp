@@ -27,29 +27,11 @@
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
 
-// ---- pending: settings file
-Settings settings;
-std::FILE* settings_file = nullptr;
-void reset_settings() { settings = Settings{}; }
-void load_settings() {}
-void save_settings() {}
-
 // ---- pending: messages
 const char* message(int) { return ""; }
 void show_about_box() {}
 void show_sdl_error(int code) { std::fprintf(stderr, "SDL error %d\n", code); }
 void show_error_message(int) {}
-
-// ---- pending: host keys
-std::array<uint8_t, 256> key_map{};
-std::array<uint8_t, 256> joystick_map{};
-int last_key_sym = 0;
-int last_key_code = 0;
-int host_key_code(int, int scancode) { return scancode; }
-void init_input_maps() {}
-void on_key_down(int, int) {}
-void on_key_up(int, int) {}
-void poll_shift_keys() {}
 
 // ---- pending: open firmware images
 const unsigned char open_firmware_internal[65536] = {};

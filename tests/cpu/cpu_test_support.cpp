@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tools/asm/assembler.h"
 
 void fresh_cpu(bool logging) {
     cpu_init();
@@ -55,4 +60,14 @@ std::vector<uint8_t> joined(const std::vector<uint8_t>& a, const std::vector<uin
     out.resize(a.size() + b.size());
     std::copy(b.begin(), b.end(), out.begin() + static_cast<std::ptrdiff_t>(a.size()));
     return out;
+}
+
+bool assemble_into_memory(const std::string& source) {
+    auto result = std::make_unique<AsmResult>();
+    assemble_text(*result, source, "<test>");
+    for (const std::string& e : result->errors) ADD_FAILURE() << e;
+    if (!result->ok()) return false;
+    for (unsigned a = 0; a < 0x10000; ++a)
+        if (result->written[a]) flat_memory[a] = result->memory[a];
+    return true;
 }

@@ -31,3 +31,7 @@ std::vector<MemoryAccess> logged_writes();
 
 // a followed by b.
 std::vector<uint8_t> joined(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Assembles 6809 source and copies every byte it wrote into flat_memory.
+// Assembly errors are reported as test failures; returns false then.
+bool assemble_into_memory(const std::string& source);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/io_registers.h"
 #include "machine/keyboard.h"
+#include "machine/memory_map.h"
+#include "machine/reset.h"
 #include "shell/app.h"
 #include "shell/host_keys.h"
 #include "shell/settings.h"
@@ -28,11 +31,18 @@ protected:
         reset_settings();
         init_input_maps();
         key_state.fill(key_released);
+        joystick_directions = 0xFF;
+        joystick_buttons = 0xC0;
+        caps_lock = 0;
+        for (uint16_t r : {0xE7C8, 0xE7DE, 0xE7DF})
+            io_registers[io_index(r)] = 0;
         emulation_paused = 0;
         ui_mode = 0;
         last_key_sym = 0;
         last_key_code = 0;
     }
+
+    static uint8_t io(uint16_t address) { return io_registers[io_index(address)]; }
     void TearDown() override
     {
         ui_mode = 0;
@@ -86,8 +96,19 @@ struct PriorityCase {
     int sym;
     int scancode;
     int priority;
-    int pressed_key;  // 84: no emulated key
+    int pressed_key;        // 84: no emulated key
+    int joystick_function;  // 10: none
 };
+
+// The joystick lines as a press of function f leaves them (both bytes).
+std::pair<uint8_t, uint8_t> joystick_lines_pressed(int f)
+{
+    if (f == 10)
+        return {0xFF, 0xC0};
+    if (f < 8)
+        return {static_cast<uint8_t>(0xFF & ~(1 << f)), 0xC0};
+    return {0xFF, static_cast<uint8_t>(0xC0 & ~(f == 8 ? 0x40 : 0x80))};
+}
 
 class KeyPriority : public HostKeys, public ::testing::WithParamInterface<PriorityCase> {};
 
@@ -98,25 +119,41 @@ TEST_P(KeyPriority, PressAndReleaseActOnOneTarget)
     on_key_down(c.sym, c.scancode);
     const std::vector<int> expected = c.pressed_key == 84 ? std::vector<int>{} : std::vector<int>{c.pressed_key};
     EXPECT_EQ(held_keys(), expected) << c.key;
+    if (c.pressed_key < 80) {
+        EXPECT_EQ(io(0xE7DF), key_codes[c.pressed_key]) << c.key;
+        EXPECT_EQ(io(0xE7C8), 1) << c.key;
+        EXPECT_EQ(io(0xE7DE), 1) << c.key;
+    } else {
+        EXPECT_EQ(io(0xE7DE), 0) << c.key;
+    }
+    EXPECT_EQ(std::make_pair(joystick_directions, joystick_buttons), joystick_lines_pressed(c.joystick_function))
+        << c.key;
+
     on_key_up(c.sym, c.scancode);
     EXPECT_TRUE(held_keys().empty()) << c.key;
+    EXPECT_EQ(io(0xE7C8), 0) << c.key;
+    EXPECT_EQ(joystick_directions, 0xFF) << c.key;
+    EXPECT_EQ(joystick_buttons, 0xC0) << c.key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyPriority,
     ::testing::Values(
         // keypad 5: joystick 0 up with joystick priority, TO9+ keypad 5 with keyboard priority
-        PriorityCase{"keypad 5", SDLK_KP5, 76, 0, 84}, PriorityCase{"keypad 5", SDLK_KP5, 76, 1, 45},
+        PriorityCase{"keypad 5", SDLK_KP5, 76, 0, 84, 0}, PriorityCase{"keypad 5", SDLK_KP5, 76, 1, 45, 10},
         // keypad divide is only a joystick key
-        PriorityCase{"keypad divide", SDLK_KP_DIVIDE, 53, 0, 84},
-        PriorityCase{"keypad divide", SDLK_KP_DIVIDE, 53, 1, 84},
-        PriorityCase{"keypad Enter", SDLK_KP_ENTER, 28, 0, 84}, PriorityCase{"keypad Enter", SDLK_KP_ENTER, 28, 1, 54},
-        PriorityCase{"Return", SDLK_RETURN, 28, 0, 70}, PriorityCase{"Return", SDLK_RETURN, 28, 1, 70},
-        PriorityCase{"up arrow", SDLK_UP, 72, 0, 4}, PriorityCase{"keypad 8", SDLK_KP8, 72, 0, 84},
-        PriorityCase{"keypad 8", SDLK_KP8, 72, 1, 36}, PriorityCase{"keypad 0", SDLK_KP0, 82, 0, 30},
-        PriorityCase{"Insert", SDLK_INSERT, 82, 0, 14}, PriorityCase{"Q position", 'a', 16, 0, 42},
-        PriorityCase{"Q position", 'a', 16, 1, 42}, PriorityCase{"Num Lock", SDLK_NUMLOCK, 69, 0, 84},
-        PriorityCase{"F12", SDLK_F12, 88, 1, 84}, PriorityCase{"no scancode", 0, 0, 1, 84}));
+        PriorityCase{"keypad divide", SDLK_KP_DIVIDE, 53, 0, 84, 4},
+        PriorityCase{"keypad divide", SDLK_KP_DIVIDE, 53, 1, 84, 4},
+        PriorityCase{"keypad plus", SDLK_KP_PLUS, 78, 1, 84, 9},
+        PriorityCase{"keypad Enter", SDLK_KP_ENTER, 28, 0, 84, 8},
+        PriorityCase{"keypad Enter", SDLK_KP_ENTER, 28, 1, 54, 10},
+        PriorityCase{"Return", SDLK_RETURN, 28, 0, 70, 10}, PriorityCase{"Return", SDLK_RETURN, 28, 1, 70, 10},
+        PriorityCase{"up arrow", SDLK_UP, 72, 0, 4, 10}, PriorityCase{"keypad 8", SDLK_KP8, 72, 0, 84, 5},
+        PriorityCase{"keypad 8", SDLK_KP8, 72, 1, 36, 10}, PriorityCase{"keypad 0", SDLK_KP0, 82, 0, 30, 10},
+        PriorityCase{"keypad 3", SDLK_KP3, 81, 0, 84, 3}, PriorityCase{"keypad 7", SDLK_KP7, 71, 0, 84, 6},
+        PriorityCase{"Insert", SDLK_INSERT, 82, 0, 14, 10}, PriorityCase{"Q position", 'a', 16, 0, 42, 10},
+        PriorityCase{"Q position", 'a', 16, 1, 42, 10}, PriorityCase{"Num Lock", SDLK_NUMLOCK, 69, 0, 84, 10},
+        PriorityCase{"F12", SDLK_F12, 88, 1, 84, 10}, PriorityCase{"no scancode", 0, 0, 1, 84, 10}));
 
 TEST_F(HostKeys, LastKeyIsTheUnreducedCodeOfTheLastPress)
 {
@@ -154,6 +191,41 @@ TEST_F(HostKeys, AltReleasesWhatCtrlDrivesThenPressesAcc)
     EXPECT_EQ(held_keys(), std::vector<int>{20});
 }
 
+TEST_F(HostKeys, AltLetsGoOfCntBeforeItsOwnKeyIsPressed)
+{
+    // With Alt on the A key, a CNT still held would turn $61 into $01.
+    key_map[56] = 42;
+    on_key_down(SDLK_LCTRL, 29);
+    on_key_down(SDLK_RALT, 56);
+    EXPECT_EQ(io(0xE7DF), 0x61);
+    EXPECT_EQ(held_keys(), std::vector<int>{42});
+}
+
+TEST_F(HostKeys, AltReleasesAJoystickFunctionOnCtrl)
+{
+    joystick_map[29] = 8;
+    on_key_down(SDLK_LCTRL, 29);
+    EXPECT_EQ(joystick_buttons, 0x80);
+    on_key_down(SDLK_LALT, 56);
+    EXPECT_EQ(joystick_buttons, 0xC0);
+}
+
+TEST_F(HostKeys, ShiftAndCtrlEventsModifyTheNextKey)
+{
+    on_key_down(SDLK_LSHIFT, 42);
+    on_key_down('a', 16);
+    EXPECT_EQ(io(0xE7DF), 0x41);
+    on_key_up('a', 16);
+    on_key_up(SDLK_LSHIFT, 42);
+    on_key_down(SDLK_RCTRL, 29);
+    on_key_down('a', 16);
+    EXPECT_EQ(io(0xE7DF), 0x01);
+    on_key_up('a', 16);
+    on_key_up(SDLK_RCTRL, 29);
+    on_key_down('a', 16);
+    EXPECT_EQ(io(0xE7DF), 0x61);
+}
+
 TEST_F(HostKeys, AltAloneOnlyPressesAcc)
 {
     key_state[83] = key_released;
@@ -161,14 +233,25 @@ TEST_F(HostKeys, AltAloneOnlyPressesAcc)
     EXPECT_EQ(held_keys(), std::vector<int>{20});
 }
 
-TEST_F(HostKeys, EscapeResumesAndReachesNoEmulatedKey)
+TEST_F(HostKeys, EscapeResetsResumesAndReachesNoEmulatedKey)
 {
     key_map[1] = 42;  // even when Escape's code is mapped
-    joystick_map[1] = 0;
+    joystick_map[1] = 8;
+    on_key_down(SDLK_KP5, 76);  // joystick 0 up held
+    on_key_down('a', 16);
+    ASSERT_EQ(joystick_directions, 0xFE);
+    rom_bank = 2;
+    io_registers[io_index(0xE7DE)] = 0;
     emulation_paused = 1;
+
     on_key_down(SDLK_ESCAPE, 1);
     EXPECT_EQ(emulation_paused, 0);
+    // The reset releases every key and joystick line and selects ROM bank 0.
     EXPECT_TRUE(held_keys().empty());
+    EXPECT_EQ(joystick_directions, 0xFF);
+    EXPECT_EQ(joystick_buttons, 0xC0);
+    EXPECT_EQ(rom_bank, 0);
+    EXPECT_EQ(io(0xE7DE), 0);
     EXPECT_EQ(last_key_code, 1);
     EXPECT_EQ(last_key_sym, SDLK_ESCAPE);
 }
@@ -179,11 +262,14 @@ TEST_F(HostKeys, PauseStopsAndTheNextKeyResumesAndIsDelivered)
     on_key_down(SDLK_PAUSE, 69);
     EXPECT_EQ(emulation_paused, 1);
     EXPECT_TRUE(held_keys().empty());
+    EXPECT_EQ(io(0xE7DE), 0);
     EXPECT_EQ(last_key_sym, SDLK_PAUSE);
 
     on_key_down(SDLK_SPACE, 57);
     EXPECT_EQ(emulation_paused, 0);
     EXPECT_EQ(held_keys(), std::vector<int>{52});
+    EXPECT_EQ(io(0xE7DF), 0x20);
+    EXPECT_EQ(io(0xE7DE), 1);
 }
 
 TEST_F(HostKeys, PauseTwiceStaysPaused)

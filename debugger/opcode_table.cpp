@@ -21,6 +21,13 @@ constexpr std::array<const char*, mnemonic_count> mnemonic_names = {
     "TST",  "TSTA", "TSTB",
 };
 
+constexpr bool every_name_given() {
+    for (const char* n : mnemonic_names)
+        if (n == nullptr) return false;
+    return true;
+}
+static_assert(every_name_given(), "mnemonic_count is larger than the list of names");
+
 // Unknown names give an index past the table, which the check below rejects.
 constexpr uint8_t mnemonic_index(std::string_view name) {
     for (int i = 0; i < mnemonic_count; ++i)

@@ -31,7 +31,7 @@ struct OpcodeEntry {
     uint8_t mnemonic;  // index into mnemonic_table; 0 is "???"
 };
 
-constexpr int mnemonic_count = 139;
+constexpr int mnemonic_count = 133;
 
 // Index = page * 256 + opcode byte; page 1 follows $10, page 2 follows $11.
 extern const std::array<OpcodeEntry, 768> opcode_table;

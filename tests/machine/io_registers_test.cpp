@@ -5,6 +5,7 @@
 #include "machine/io_registers.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
+#include "machine/video.h"
 #include "machine_state.h"
 #include "shell/app.h"
 
@@ -214,6 +215,34 @@ TEST_F(IoRegisters, PaletteWritesPairsAndAdvancesTheIndex)
     machine_write(0xE7DA, 0x44);
     EXPECT_EQ(palette_bytes[31], 0x44);
     EXPECT_EQ(machine_read(0xE7DB), 0x00);
+}
+
+// The colour a palette pair builds, compared with the same components given
+// directly to another colour.
+TEST_F(IoRegisters, PaletteOddByteRebuildsTheColour)
+{
+    struct PairCase {
+        uint8_t index;
+        uint8_t green_red, blue;
+        int colour, red, green, blue_component;
+    };
+    const PairCase cases[] = {
+        {0x00, 0x21, 0x03, 0, 1, 2, 3},
+        {0x1E, 0xF0, 0x0F, 15, 0, 15, 15},
+        {0x0A, 0x5C, 0xA7, 5, 12, 5, 7},  // the high nibble of the blue byte is not used
+    };
+    for (const PairCase& c : cases) {
+        const int reference = c.colour == 15 ? 14 : 15;
+        set_palette_colour(reference, c.red, c.green, c.blue_component);
+        set_palette_colour(c.colour, 9, 9, 9);
+        const uint32_t before = palette_pixels[c.colour];
+        machine_write(0xE7DB, c.index);
+        machine_write(0xE7DA, c.green_red);
+        EXPECT_EQ(palette_pixels[c.colour], before) << "an even byte changes no colour";
+        machine_write(0xE7DA, c.blue);
+        EXPECT_EQ(palette_pixels[c.colour], palette_pixels[reference]) << int(c.index);
+        EXPECT_NE(palette_pixels[c.colour], before);
+    }
 }
 
 TEST_F(IoRegisters, PaletteReadsCountOnInEightBits)

@@ -54,6 +54,8 @@ protected:
         monitor[0x1FFF] = 0x21;
         monitor[0x3FFE] = 0xF0;  // bank 1: $F042
         monitor[0x3FFF] = 0x42;
+        monitor[0x1FF8] = 0xE9;  // IRQ vector of bank 0: $E900
+        monitor[0x1FF9] = 0x00;
         write_file(directory.path / "roms" / "internal.rom", internal);
         write_file(directory.path / "roms" / "monitor.rom", monitor);
         saved_directory = firmware_directory;
@@ -152,11 +154,47 @@ TEST_F(PowerOn, UnconvertibleDateKeepsThePlaceholder)
     EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), internal_rom.begin() + 0xEB90));
 }
 
-TEST_F(PowerOn, InstallsTheMemoryHooks)
+TEST_F(PowerOn, InstallsTheMemoryHooksAndStartsAtTheResetVector)
 {
     EXPECT_EQ(mem_read, &machine_read);
     EXPECT_EQ(mem_write, &machine_write);
     EXPECT_EQ(cpu.CC, 0x10);
+    EXPECT_EQ(cpu.PC, 0xE821);
+}
+
+TEST_F(PowerOn, ResetTakesTheVectorOfTheSelectedMonitorBank)
+{
+    cpu.CC = 0xFF;
+    cpu.X = 0x1234;
+    machine_write(0xE7C3, 0x10);
+    machine_reset();
+    EXPECT_EQ(cpu.PC, 0xF042);
+    EXPECT_EQ(cpu.CC, 0x10);
+    EXPECT_EQ(cpu.X, 0x1234);  // the other registers keep their values
+    machine_write(0xE7C3, 0x00);
+    machine_reset();
+    EXPECT_EQ(cpu.PC, 0xE821);
+}
+
+TEST_F(PowerOn, TimerExpiryRequestsTheInterrupt)
+{
+    cpu.S = 0x9000;
+    timer_latch = 1;
+    machine_write(0xE7C5, 0x01);
+    machine_write(0xE7C5, 0x00);
+
+    cpu.CC = CC_I;  // masked: the request is lost
+    timer_step(2);
+    EXPECT_EQ(machine_read(0xE7C0), 0x81);
+    EXPECT_EQ(cpu.PC, 0xE821);
+    EXPECT_EQ(cpu.S, 0x9000);
+
+    cpu.CC = 0;
+    timer_step(2);
+    EXPECT_EQ(cpu.PC, 0xE900);
+    EXPECT_EQ(cpu.S, 0x9000 - 12);  // the whole register set
+    EXPECT_EQ(mem_read16(0x9000 - 2), 0xE821);  // the return address, pushed through the memory map
+    EXPECT_TRUE(cpu.CC & CC_I);
 }
 
 TEST_F(PowerOn, ResetReleasesInputsAndKeepsMemoryAndRegisters)

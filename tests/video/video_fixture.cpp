@@ -12,13 +12,6 @@
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 
-// The SDL 1.2 compatibility layer loses a few small blocks of its own each
-// time a video mode is set; keep the leak checker to this program's leaks.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2-2.0.so\nleak:libSDL-1.2.so\n";
-}
-
 namespace {
 
 class SdlVideoEnvironment : public ::testing::Environment {

@@ -629,7 +629,7 @@ bool write_host_file(const std::string& path, ByteView bytes, std::string& probl
         problem = "cannot create " + path;
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         problem = "cannot write " + path;

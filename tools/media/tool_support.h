@@ -1,0 +1,44 @@
+// What the media tools share: argument parsing and file content options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/media_formats.h"
+
+// Parses a 16-bit number written $1A2B, 0x1A2B or 6699.
+bool parse_address(std::string_view text, uint16_t& value, std::string& problem);
+// Parses a non-negative number (same notations) up to `limit`.
+bool parse_number(std::string_view text, long limit, long& value, std::string& problem);
+
+// Options that describe one file put on a tape or a disk:
+//   --name NAME.EXT   (required)
+//   --type basic|data|code|N, --mode binary|text
+//   --start ADDR      machine code start (default: first segment's address)
+//   BINARY@ADDR ...   machine-code segments, or
+//   --raw FILE        the content as it is
+// plus, for disks only, --comment TEXT and --date DD-MM-YY|none.
+struct FileOptions {
+    FileHeader header;
+    Bytes content;
+    std::array<char, 8> comment{};
+    std::array<uint8_t, 3> date{};
+};
+
+// Reads the file options from args[first..]. `disk` accepts the comment and
+// date options, and the date defaults to today's.
+bool parse_file_options(const std::vector<std::string>& args, std::size_t first, bool disk, FileOptions& options,
+                        std::string& problem);
+
+// "code", "data", "basic" or the number.
+std::string file_type_label(uint8_t type);
+std::string file_mode_label(uint8_t mode);
+
+// A machine-code content described for a listing: its segments and start
+// address, one per line, each line starting with `indent`.
+std::string describe_machine_code(ByteView content, const std::string& indent);
+
+// Prints "kavrel-xx: problem" on the error stream and returns 1.
+int fail(const char* tool, const std::string& problem);

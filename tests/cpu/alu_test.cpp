@@ -134,6 +134,84 @@ TEST(Alu, EightBitOperationsInEveryModeOnBothAccumulators) {
     }
 }
 
+// Every accumulator value, operand and carry for ADD, ADC, SUB, SBC and CMP,
+// against the definitions: C is the unsigned result leaving 0..255, V the
+// signed result leaving -128..127, H the carry out of the low nibble.
+TEST(Alu, EightBitAddAndSubtractExhaustively) {
+    fresh_cpu(false);
+    for (int a = 0; a < 256; ++a) {
+        for (int m = 0; m < 256; ++m) {
+            for (int carry = 0; carry < 2; ++carry) {
+                for (uint8_t op : {0x8B, 0x89, 0x80, 0x82, 0x81}) {
+                    bool add = op == 0x8B || op == 0x89;
+                    int c_in = (op == 0x89 || op == 0x82) ? carry : 0;
+                    int sa = static_cast<int8_t>(a), sm = static_cast<int8_t>(m);
+                    int unsigned_result = add ? a + m + c_in : a - m - c_in;
+                    int signed_result = add ? sa + sm + c_in : sa - sm - c_in;
+                    uint8_t r = static_cast<uint8_t>(unsigned_result);
+                    uint8_t cc_in = static_cast<uint8_t>(carry ? 0xF1 : 0x20);  // H set before: SUB keeps it
+                    uint8_t expected = cc_in & 0xD0;
+                    if (add) {
+                        if ((a & 0xF) + (m & 0xF) + c_in > 0xF) expected |= CC_H;
+                    } else {
+                        expected |= cc_in & CC_H;
+                    }
+                    if (r & 0x80) expected |= CC_N;
+                    if (r == 0) expected |= CC_Z;
+                    if (signed_result < -128 || signed_result > 127) expected |= CC_V;
+                    if (unsigned_result < 0 || unsigned_result > 255) expected |= CC_C;
+                    cpu.D = static_cast<uint16_t>(a << 8);
+                    cpu.CC = cc_in;
+                    flat_memory[0x100] = op;
+                    flat_memory[0x101] = static_cast<uint8_t>(m);
+                    cpu.PC = 0x100;
+                    cpu_step();
+                    ASSERT_EQ(cpu.CC, expected) << std::hex << "op $" << int(op) << " a $" << a << " m $" << m
+                                                << " carry " << carry;
+                    ASSERT_EQ(cpu.A(), op == 0x81 ? a : r);
+                }
+            }
+        }
+    }
+}
+
+// Random 16-bit additions, subtractions and compares against the definitions.
+TEST(Alu, SixteenBitAddAndSubtractAgainstDefinitions) {
+    fresh_cpu(false);
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint16_t>(seed >> 8);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint16_t d = next(), m = i % 16 == 0 ? d : next();
+        for (uint8_t op : {0xC3, 0x83, 0x8C}) {  // ADDD, SUBD, CMPX
+            bool add = op == 0xC3;
+            int sa = static_cast<int16_t>(d), sm = static_cast<int16_t>(m);
+            int unsigned_result = add ? d + m : d - m;
+            int signed_result = add ? sa + sm : sa - sm;
+            uint16_t r = static_cast<uint16_t>(unsigned_result);
+            uint8_t expected = 0x20;
+            if (r & 0x8000) expected |= CC_N;
+            if (r == 0) expected |= CC_Z;
+            if (signed_result < -32768 || signed_result > 32767) expected |= CC_V;
+            if (unsigned_result < 0 || unsigned_result > 0xFFFF) expected |= CC_C;
+            cpu.D = d;
+            cpu.X = d;
+            cpu.CC = 0x2F;
+            flat_memory_load(0x100, {op, uint8_t(m >> 8), uint8_t(m)});
+            cpu.PC = 0x100;
+            cpu_step();
+            ASSERT_EQ(cpu.CC, expected) << std::hex << "op $" << int(op) << " $" << d << " $" << m;
+            if (op == 0x8C) {
+                ASSERT_EQ(cpu.X, d);
+            } else {
+                ASSERT_EQ(cpu.D, r);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 enum Reg { reg_d, reg_x, reg_y, reg_u, reg_s };
@@ -443,7 +521,7 @@ TEST(Alu, MemReadAndWrite16WrapAtTheTopOfMemory) {
 
 // ---------------------------------------------------------------------------
 
-TEST(Special, Daa) {
+TEST(Misc, Daa) {
     struct Case {
         uint8_t a, cc_in, result, cc_out;
     };
@@ -465,7 +543,7 @@ TEST(Special, Daa) {
 
 // Decimal addition through ADDA then DAA, over every pair of two-digit BCD
 // numbers, against plain decimal arithmetic.
-TEST(Special, DaaAfterAddGivesDecimalSums) {
+TEST(Misc, DaaAfterAddGivesDecimalSums) {
     for (int x = 0; x < 100; ++x) {
         for (int y = 0; y < 100; ++y) {
             fresh_cpu(false);
@@ -482,7 +560,7 @@ TEST(Special, DaaAfterAddGivesDecimalSums) {
     }
 }
 
-TEST(Special, Mul) {
+TEST(Misc, Mul) {
     struct Case {
         uint8_t a, b, cc_in;
         uint16_t d;
@@ -502,7 +580,7 @@ TEST(Special, Mul) {
     }
 }
 
-TEST(Special, Sex) {
+TEST(Misc, Sex) {
     struct Case {
         uint8_t b, cc_in;
         uint16_t d;
@@ -520,7 +598,7 @@ TEST(Special, Sex) {
     }
 }
 
-TEST(Special, Abx) {
+TEST(Misc, Abx) {
     struct Case {
         uint16_t x;
         uint8_t b;
@@ -538,7 +616,7 @@ TEST(Special, Abx) {
     }
 }
 
-TEST(Special, LoadEffectiveAddress) {
+TEST(Misc, LoadEffectiveAddress) {
     struct Case {
         std::vector<uint8_t> bytes;
         uint16_t x, y, u, s;
@@ -574,7 +652,7 @@ TEST(Special, LoadEffectiveAddress) {
     }
 }
 
-TEST(Special, AndccOrccNop) {
+TEST(Misc, AndccOrccNop) {
     fresh_cpu();
     cpu.CC = 0x00;
     EXPECT_EQ(step_at(origin, {0x1A, 0x50}), 3);  // ORCC #$50
@@ -590,7 +668,7 @@ TEST(Special, AndccOrccNop) {
 }
 
 // $01 takes a direct-page operand byte and does nothing else.
-TEST(Special, Opcode01IsAThreeCycleNoOperation) {
+TEST(Misc, Opcode01IsAThreeCycleNoOperation) {
     fresh_cpu();
     fill_registers();
     cpu.CC = 0x2B;

@@ -1,6 +1,7 @@
 // The one overlay box, the options menu and the mouse controller.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -12,11 +13,35 @@ extern std::atomic<int> ui_mode;
 
 extern SDL_Surface* panel_surface;  // the open box
 extern SDL_Rect panel_rect;         // its place in the window
-extern int drag_dx;
+extern int drag_dx;                 // pointer offset from the box corner while dragging; 0 none yet
 extern int drag_dy;
 
 // Serialises drawing into panel_surface (main thread, and error boxes raised
 // from the audio thread) with its replacement and its copy onto the window.
+// It also guards text_scratch, the status bar surface and the pictures.
 extern std::recursive_mutex panel_mutex;
 
+// Holds panel_mutex for a scope. A wait asked for with wait_after_panel_unlock
+// while a thread holds it runs once that thread's outermost PanelLock has let
+// the mutex go, so an error box never keeps the other thread out while it waits.
+struct PanelLock {
+    PanelLock();
+    ~PanelLock();
+    PanelLock(const PanelLock&) = delete;
+    PanelLock& operator=(const PanelLock&) = delete;
+};
+// Waits ms milliseconds, at once when the thread holds no PanelLock.
+void wait_after_panel_unlock(int ms);
+
+// The page opened by each row of the options menu, top to bottom.
+using MenuAction = void (*)();
+extern std::array<MenuAction, 4> options_menu_pages;
+
 void on_mouse_press();
+void click_status_bar();
+void open_options_menu();
+void click_box();
+void click_list_or_menu();
+void open_settings_page();
+// One step of dragging the open box by its title strip.
+void drag_box();

@@ -1,9 +1,24 @@
 // The status bar above the picture: icons, media names, tape counter.
 #pragma once
 
+#include <array>
+
 #include <SDL.h>
 
-extern SDL_Surface* status_bar_surface;  // 2048 x 20
+#include "ui/images.h"
+
+constexpr int status_bar_width = 2048;
+constexpr int status_bar_height = 20;
+
+extern SDL_Surface* status_bar_surface;  // 2048 x 20, null if it could not be created
+
+// The five icons: 0 "k7", 1 "fd", 2 "memo", 3 "Options", 4 "?". A negative x
+// counts from the window's right edge, a negative y from the picture's bottom.
+extern std::array<HotSpot, 5> status_hotspots;
+
+// An icon's place in the window, negative coordinates resolved.
+int status_icon_x(const HotSpot& icon);
+int status_icon_y(const HotSpot& icon);
 
 void create_status_bar();
 void redraw_status_bar();

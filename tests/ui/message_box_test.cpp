@@ -1,0 +1,252 @@
+// The message table and the three message boxes, in both languages: the
+// texts are checked in the pixels of the fields where the boxes draw them.
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "support/ui_fixture.h"
+#include "ui/drawing.h"
+#include "ui/images.h"
+#include "ui/panel.h"
+
+namespace {
+
+const SDL_Color grey = overlay_colour(colour_light_grey);
+const SDL_Color white = overlay_colour(colour_white);
+const SDL_Color blue = overlay_colour(colour_title_blue);
+
+// The text in the title strip of the open box.
+int title_mismatches(const char* text)
+{
+    return text_mismatches(panel_surface, make_rect(10, 5, panel_rect.w - 32, 15), text, font_sans_11, true, blue);
+}
+
+// The text of the message box row at y, on its field colour.
+int row_mismatches(int y, const char* text, SDL_Color background)
+{
+    return text_mismatches(panel_surface, make_rect(10, y, panel_rect.w - 20, 15), text, font_sans_11, false, background);
+}
+
+bool is_utf8_pair(unsigned char a, unsigned char b)
+{
+    return a >= 0xC2 && a <= 0xC3 && b >= 0x80 && b <= 0xBF;
+}
+
+TEST_F(UiTest, EveryMessageIsASingleByteLatinOneText)
+{
+    int accented = 0;
+    for (const char* text : MessageTable) {
+        ASSERT_NE(text, nullptr);
+        for (std::size_t i = 0; text[i] != '\0'; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            EXPECT_FALSE(is_utf8_pair(c, static_cast<unsigned char>(text[i + 1]))) << text;
+            accented += c >= 0x80;
+        }
+    }
+    EXPECT_GT(accented, 0);  // the French texts do carry their accents
+}
+
+TEST_F(UiTest, MessagesFollowTheLanguage)
+{
+    settings.language = 0;
+    EXPECT_STREQ(message(1), "A propos de KAVREL");
+    EXPECT_STREQ(message(27), "Fran\xe7" "ais");
+    settings.language = 1;
+    EXPECT_STREQ(message(1), "About KAVREL");
+    EXPECT_STREQ(message(27), "English");
+    EXPECT_STREQ(message(5), " ");
+    EXPECT_STREQ(message(23), " ");
+    EXPECT_STREQ(message(19), "");
+    EXPECT_STREQ(message(-1), "");
+    EXPECT_STREQ(message(50), "");
+    // A damaged language value reads the French table instead of running off it.
+    settings.language = 7;
+    EXPECT_STREQ(message(1), "A propos de KAVREL");
+}
+
+TEST_F(UiTest, CreditAndHomePageLinesNameTheProject)
+{
+    for (const int language : {0, 1}) {
+        settings.language = language;
+        EXPECT_NE(std::strstr(message(3), "KAVREL developers"), nullptr);
+        EXPECT_NE(std::strstr(message(4), "https://"), nullptr);
+    }
+}
+
+class AboutBoxTest : public UiTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AboutBoxTest, ShowsTitleLinesAndNotesInTheLanguage)
+{
+    settings.language = GetParam();
+    show_about_box();
+    EXPECT_EQ(ui_mode, 1);
+    ASSERT_NE(panel_surface, nullptr);
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 30);
+    EXPECT_EQ(panel_rect.w, 336);
+    EXPECT_EQ(panel_rect.h, 231);
+
+    int ink = 0;
+    EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 5, 336 - 32, 15), message(1), font_sans_11, true, blue, &ink), 0);
+    EXPECT_GT(ink, 20);
+    // Lines on light grey from y 31, 13 apart; message 6 is empty and ends them.
+    int y = 31;
+    for (const int n : {2, 3, 4, 5}) {
+        EXPECT_EQ(row_mismatches(y, message(n), grey), 0) << "message " << n;
+        y += 13;
+    }
+    // One empty row, then the notes on white.
+    y += 13;
+    for (const int n : {20, 21, 22, 23, 24}) {
+        EXPECT_EQ(row_mismatches(y, message(n), white), 0) << "message " << n;
+        y += 13;
+    }
+    EXPECT_EQ(y, 161);
+    // Below the last note the box is bare background.
+    EXPECT_EQ(row_mismatches(y + 2, "", grey), 0);
+
+    // The other language's title is not what is drawn.
+    settings.language = 1 - GetParam();
+    EXPECT_GT(title_mismatches(message(1)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AboutBoxTest, ::testing::Values(0, 1));
+
+class ErrorBoxTest : public UiTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ErrorBoxTest, ShowsTheNumberAndTheMessage)
+{
+    settings.language = GetParam();
+    for (const int n : {11, 12, 13}) {
+        show_error_message(n);
+        EXPECT_EQ(ui_mode, 1);
+        EXPECT_EQ(panel_rect.w, 300);
+        EXPECT_EQ(panel_rect.h, 90);
+        EXPECT_EQ(title_mismatches(message(10)), 0) << n;
+        EXPECT_EQ(row_mismatches(31, std::to_string(n).c_str(), grey), 0) << n;
+        EXPECT_EQ(row_mismatches(44, message(n), grey), 0) << n;
+        EXPECT_EQ(row_mismatches(57, "", grey), 0) << n;
+    }
+    EXPECT_STREQ(message(10), GetParam() == 0 ? "Erreur" : "Error");
+    EXPECT_STREQ(message(11), GetParam() == 0 ? "Pas de cassette dans le lecteur" : "No tape currently loaded");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ErrorBoxTest, ::testing::Values(0, 1));
+
+TEST_F(UiTest, SdlErrorBoxShowsCodeAndSdlTextThenWaitsOneSecond)
+{
+    for (const int language : {0, 1}) {
+        settings.language = language;
+        SDL_SetError("video mode not available");
+        const Uint32 start = SDL_GetTicks();
+        show_sdl_error(37);
+        EXPECT_GE(SDL_GetTicks() - start, 1000u);
+        EXPECT_EQ(ui_mode, 1);
+        EXPECT_EQ(panel_rect.w, 300);
+        EXPECT_EQ(panel_rect.h, 90);
+        EXPECT_EQ(title_mismatches("SDL error"), 0);  // not translated
+        EXPECT_EQ(row_mismatches(31, "37", grey), 0);
+        EXPECT_EQ(row_mismatches(44, "video mode not available", grey), 0);
+        EXPECT_EQ(row_mismatches(57, "", grey), 0);
+    }
+}
+
+TEST_F(UiTest, AMessageBoxWithoutLinesDrawsItsFirstNoteAtY44)
+{
+    ASSERT_TRUE(open_box(200, 80));
+    const char* lines[] = {""};
+    const char* notes[] = {"first note", "second", ""};
+    draw_message_box("Title", lines, notes);
+    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 31, 180, 13), "", font_sans_11, false, grey), 0);
+    EXPECT_EQ(row_mismatches(44, "first note", white), 0);
+    EXPECT_EQ(row_mismatches(57, "second", white), 0);
+}
+
+TEST_F(UiTest, AFailureInsideTheSdlErrorBoxIsNotReportedAgain)
+{
+    // Without a font every text of the box fails, and so would the box that
+    // reported it: the report must end.
+    TTF_Font* font = font_sans_11;
+    font_sans_11 = nullptr;
+    SDL_SetError("first failure");
+    const int before = panel_generation;
+    show_sdl_error(34);
+    font_sans_11 = font;
+    EXPECT_EQ(panel_generation, before + 1);  // exactly one box
+    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(panel_rect.w, 300);
+    EXPECT_EQ(panel_rect.h, 90);
+    EXPECT_EQ(title_mismatches(""), 0);  // the strip is there, without text
+
+    // Same with the close button picture missing: the box still shows its text.
+    ImagePair close = ui_images[close_button_image];
+    ui_images[close_button_image] = ImagePair{};
+    SDL_SetError("second failure");
+    show_sdl_error(33);
+    ui_images[close_button_image] = close;
+    EXPECT_EQ(panel_generation, before + 2);
+    EXPECT_EQ(title_mismatches("SDL error"), 0);
+    EXPECT_EQ(row_mismatches(31, "33", grey), 0);
+    EXPECT_EQ(row_mismatches(44, "second failure", grey), 0);
+}
+
+TEST_F(UiTest, AFailureWhileDrawingABoxIsReportedInPlaceOfIt)
+{
+    settings.language = 1;
+    ImagePair close = ui_images[close_button_image];
+    ui_images[close_button_image] = ImagePair{};
+    show_error_message(12);
+    ui_images[close_button_image] = close;
+    // The error box was abandoned; the SDL error box for code 15 replaced it.
+    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(title_mismatches("SDL error"), 0);
+    EXPECT_EQ(row_mismatches(31, "15", grey), 0);
+    EXPECT_GT(row_mismatches(44, message(12), grey), 0);
+}
+
+TEST_F(UiTest, ABoxThatCannotBeCreatedLeavesTheOpenOneAndTheMode)
+{
+    show_error_message(11);
+    SDL_Surface* shown = panel_surface;
+    ui_mode = 1003;
+    EXPECT_FALSE(open_box(0, 50));
+    EXPECT_EQ(panel_surface, shown);
+    EXPECT_EQ(panel_rect.w, 300);
+    EXPECT_EQ(panel_rect.h, 90);
+    EXPECT_EQ(ui_mode, 1003);
+}
+
+std::atomic<bool> reporter_done{false};
+
+int report_from_other_thread(void*)
+{
+    SDL_SetError("from the other thread");  // SDL keeps its error text per thread
+    show_sdl_error(31);
+    reporter_done = true;
+    return 0;
+}
+
+TEST_F(UiTest, TheSdlErrorWaitDoesNotHoldThePanel)
+{
+    // A box drawn from another thread (as the audio thread does) keeps the
+    // panel only while it draws, not during its one-second wait.
+    reporter_done = false;
+    SDL_Thread* reporter = SDL_CreateThread(report_from_other_thread, nullptr);
+    ASSERT_NE(reporter, nullptr);
+    while (ui_mode != 1)
+        SDL_Delay(1);
+    {
+        PanelLock lock;  // granted once the box is drawn
+        EXPECT_FALSE(reporter_done);
+        EXPECT_EQ(row_mismatches(44, "from the other thread", grey), 0);
+    }
+    SDL_WaitThread(reporter, nullptr);
+    EXPECT_TRUE(reporter_done);
+}
+
+}  // namespace

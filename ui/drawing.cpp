@@ -1,0 +1,170 @@
+#include "ui/drawing.h"
+
+#include <cstring>
+
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "ui/images.h"
+#include "ui/panel.h"
+
+SDL_Surface* text_scratch = nullptr;
+int panel_generation = 0;
+
+SDL_Surface* create_overlay_surface(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, overlay_red_mask, overlay_green_mask, overlay_blue_mask,
+                                overlay_alpha_mask);
+}
+
+void fill_rect(SDL_Surface* surface, int x, int y, int w, int h, uint32_t colour)
+{
+    if (!surface || w <= 0 || h <= 0)
+        return;
+    SDL_Rect rect = make_rect(x, y, w, h);
+    SDL_FillRect(surface, &rect, colour);
+}
+
+int copy_picture(SDL_Surface* picture, SDL_Surface* target, int x, int y)
+{
+    if (!picture || !target) {
+        SDL_SetError("no picture to copy");
+        return -1;
+    }
+    SDL_Rect place = make_rect(x, y, 0, 0);
+    return SDL_BlitSurface(picture, nullptr, target, &place);
+}
+
+SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour)
+{
+    PanelLock lock;
+    if (text_scratch) {
+        SDL_FreeSurface(text_scratch);
+        text_scratch = nullptr;
+    }
+    if (!font) {
+        SDL_SetError("font not open");
+        return nullptr;
+    }
+    text_scratch = TTF_RenderText_Blended(font, text, colour);
+    return text_scratch;
+}
+
+namespace {
+
+struct FieldStyle {
+    bool filled;
+    uint32_t fill;
+    SDL_Color text;
+};
+
+constexpr FieldStyle field_styles[5] = {
+    {true, colour_light_grey, text_black},
+    {true, colour_white, text_black},
+    {true, colour_black, text_white},
+    {true, colour_title_blue, text_white},
+    {false, 0, text_black},
+};
+
+}  // namespace
+
+bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style)
+{
+    PanelLock lock;
+    if (font_sans_11) {
+        TTF_SetFontStyle(font_sans_11, TTF_STYLE_NORMAL);
+        if (style > 9)
+            TTF_SetFontStyle(font_sans_11, TTF_STYLE_BOLD);
+    }
+    if (style > 9)
+        style -= 10;
+    if (style < 0 || style > 4)
+        return true;
+    if (!surface)
+        return true;
+    const FieldStyle& look = field_styles[style];
+    if (look.filled)
+        fill_rect(surface, rect.x, rect.y, rect.w, rect.h, look.fill);
+    if (!text || text[0] == '\0')
+        return true;
+    SDL_Surface* line = render_text(font_sans_11, text, look.text);
+    if (!line) {
+        show_sdl_error(11);
+        return false;
+    }
+    // The source window starts 2 pixels left of the rendered line and is
+    // w - 4 wide, so the text stands 2 pixels inside the field and is cut
+    // 6 pixels before its right edge.
+    const int window_w = static_cast<int>(rect.w) - 4;
+    if (window_w <= 2 || rect.h == 0)
+        return true;
+    SDL_Rect source = make_rect(-2, 0, window_w, rect.h);
+    SDL_Rect place = make_rect(rect.x, rect.y, 0, 0);
+    if (SDL_BlitSurface(line, &source, surface, &place) < 0) {
+        show_sdl_error(12);
+        return false;
+    }
+    return true;
+}
+
+bool create_panel_surface()
+{
+    SDL_Delay(100);
+    PanelLock lock;
+    const int w = panel_rect.w;
+    const int h = panel_rect.h;
+    SDL_Surface* box = create_overlay_surface(w, h);
+    if (!box) {
+        // Keep the old box whole: its surface and the size it was drawn at.
+        panel_rect.w = static_cast<Uint16>(panel_surface ? panel_surface->w : 0);
+        panel_rect.h = static_cast<Uint16>(panel_surface ? panel_surface->h : 0);
+        return false;
+    }
+    // Raised frame: white top and left, black then mid grey along the
+    // bottom and the right.
+    fill_rect(box, 0, 0, w, h, colour_light_grey);
+    fill_rect(box, 0, 0, w, 1, colour_white);
+    fill_rect(box, 0, 0, 1, h - 1, colour_white);
+    fill_rect(box, 1, h - 2, w - 2, 1, colour_black);
+    fill_rect(box, 2, h - 1, w - 2, 1, colour_mid_grey);
+    fill_rect(box, w - 2, 1, 1, h - 3, colour_black);
+    fill_rect(box, w - 1, 2, 1, h - 3, colour_mid_grey);
+    if (panel_surface)
+        SDL_FreeSurface(panel_surface);
+    panel_surface = box;
+    ++panel_generation;
+    return true;
+}
+
+bool open_box(int width, int height)
+{
+    PanelLock lock;
+    panel_rect = make_rect(10, 30, width, height);
+    if (!create_panel_surface())
+        return false;
+    const int box = panel_generation;
+    fill_rect(panel_surface, 4, 3, width - 8, 18, colour_title_blue);
+    const ImagePair& close = ui_images[close_hotspot.image];
+    if (copy_picture(close.normal, panel_surface, width + close_hotspot.x, close_hotspot.y) < 0)
+        show_sdl_error(15);
+    return panel_generation == box;
+}
+
+void draw_message_box(const char* title, const char* const* lines, const char* const* notes)
+{
+    PanelLock lock;
+    if (!panel_surface)
+        return;
+    ui_mode = 1;
+    const int box = panel_generation;
+    const int w = panel_rect.w;
+    // A failure report opens its own box in place of this one; stop then.
+    draw_text_field(panel_surface, title, make_rect(10, 5, w - 32, 15), style_title + style_bold);
+    int y = 31;
+    for (; lines && lines[0] && lines[0][0] != '\0' && panel_generation == box; ++lines, y += 13)
+        draw_text_field(panel_surface, lines[0], make_rect(10, y, w - 20, 15), style_grey);
+    y += 13;
+    for (; notes && notes[0] && notes[0][0] != '\0' && panel_generation == box; ++notes, y += 13)
+        draw_text_field(panel_surface, notes[0], make_rect(10, y, w - 20, 15), style_white);
+}

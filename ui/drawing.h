@@ -1,0 +1,80 @@
+// Drawing primitives shared by every interface screen: the overlay colours,
+// text fields, the one overlay box with its frame, and the message box layout.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+// Overlay surfaces: 32 bits, red in the low byte, alpha in the high byte.
+constexpr uint32_t overlay_red_mask = 0x000000FF;
+constexpr uint32_t overlay_green_mask = 0x0000FF00;
+constexpr uint32_t overlay_blue_mask = 0x00FF0000;
+constexpr uint32_t overlay_alpha_mask = 0xFF000000;
+
+// Fill colours as overlay pixel values (alpha 228, so the picture shows
+// faintly through boxes and the status bar).
+constexpr uint32_t colour_light_grey = 0xE4E0E0E0;
+constexpr uint32_t colour_white = 0xE4FFFFFF;
+constexpr uint32_t colour_black = 0xE4000000;
+constexpr uint32_t colour_title_blue = 0xE4602020;
+constexpr uint32_t colour_mid_grey = 0xE4808080;
+
+constexpr SDL_Color text_black = {0, 0, 0, 0};
+constexpr SDL_Color text_white = {255, 255, 255, 0};
+
+// Text field styles; adding style_bold gives the same style in bold.
+enum : int {
+    style_grey = 0,   // black on light grey
+    style_white = 1,  // black on white
+    style_black = 2,  // white on black
+    style_title = 3,  // white on title blue
+    style_plain = 4,  // black, no fill
+    style_bold = 10,
+};
+
+// The most recently rendered line of text; every rendering replaces it.
+extern SDL_Surface* text_scratch;
+
+// Counts the boxes created so far. Drawing code compares it before and after
+// a step to learn whether a reported failure replaced the box it was drawing
+// (the drawing under way is then abandoned).
+extern int panel_generation;
+
+inline SDL_Rect make_rect(int x, int y, int w, int h)
+{
+    return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+}
+
+// A new overlay-format surface, or null.
+SDL_Surface* create_overlay_surface(int w, int h);
+
+// Fills a rectangle of the surface; empty or negative sizes fill nothing.
+void fill_rect(SDL_Surface* surface, int x, int y, int w, int h, uint32_t colour);
+
+// Copies a whole picture onto a surface at (x, y); -1 on failure (including a
+// missing picture or target), 0 otherwise.
+int copy_picture(SDL_Surface* picture, SDL_Surface* target, int x, int y);
+
+// Releases text_scratch and renders the Latin-1 text into it; returns it, or
+// null when rendering fails. Callers hold panel_mutex while they use it.
+SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour);
+
+// Draws one text field (styles above). Returns false when the drawing had to
+// be abandoned (a failure was reported), true otherwise.
+bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style);
+
+// Replaces panel_surface by a framed surface of panel_rect's size. When the
+// new surface cannot be created the old box stays as it was (and panel_rect
+// keeps the old box's size) and false is returned.
+bool create_panel_surface();
+
+// Opens a box of that size at (10, 30) with its title strip and close
+// button. Leaves ui_mode alone; returns false when no box could be created
+// or a reported failure replaced it.
+bool open_box(int width, int height);
+
+// Fills the open box: title, then the lines on light grey, a blank line and
+// the notes on white. Both lists end with an empty string. Sets ui_mode to 1.
+void draw_message_box(const char* title, const char* const* lines, const char* const* notes);

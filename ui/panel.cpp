@@ -1,0 +1,237 @@
+#include "ui/panel.h"
+
+#include <cstdio>
+
+#include "debugger/disassembly_page.h"
+#include "machine/video.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/drawing.h"
+#include "ui/images.h"
+#include "ui/joystick_page.h"
+#include "ui/keyboard_page.h"
+#include "ui/media_list.h"
+#include "ui/settings_page.h"
+#include "ui/status_bar.h"
+
+std::atomic<int> ui_mode{0};
+SDL_Surface* panel_surface = nullptr;
+SDL_Rect panel_rect{};
+int drag_dx = 0;
+int drag_dy = 0;
+std::recursive_mutex panel_mutex;
+
+std::array<MenuAction, 4> options_menu_pages = {
+    open_settings_page,
+    open_keyboard_page,
+    open_joystick_page,
+    open_disassembly_page,
+};
+
+namespace {
+
+thread_local int panel_lock_depth = 0;
+thread_local int pending_wait_ms = 0;
+
+// Strictly inside: a press on the first column or row is not a hit, the last is.
+bool strictly_inside(int px, int py, int x, int y, int w, int h)
+{
+    return x < px && px < x + w && y < py && py < y + h;
+}
+
+}  // namespace
+
+PanelLock::PanelLock()
+{
+    panel_mutex.lock();
+    ++panel_lock_depth;
+}
+
+PanelLock::~PanelLock()
+{
+    --panel_lock_depth;
+    panel_mutex.unlock();
+    if (panel_lock_depth == 0 && pending_wait_ms > 0) {
+        const int ms = pending_wait_ms;
+        pending_wait_ms = 0;
+        SDL_Delay(static_cast<Uint32>(ms));
+    }
+}
+
+void wait_after_panel_unlock(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (panel_lock_depth == 0)
+        SDL_Delay(static_cast<Uint32>(ms));
+    else
+        pending_wait_ms += ms;
+}
+
+void on_mouse_press()
+{
+    const int my = mouse_y;
+    if (my <= 19) {
+        emulation_paused = 1;
+        click_status_bar();
+        emulation_paused = 0;
+        return;
+    }
+    bool inside = false;
+    if (ui_mode > 0) {
+        PanelLock lock;
+        inside = strictly_inside(mouse_x, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
+    }
+    if (inside) {
+        emulation_paused = 1;
+        if (ui_mode < 1000)
+            click_box();
+        else
+            click_list_or_menu();
+    }
+    // Every press ends a pause, also one set with the PAUSE key.
+    emulation_paused = 0;
+}
+
+void click_status_bar()
+{
+    const int mx = mouse_x;
+    const int my = mouse_y;
+    for (int i = 0; i < static_cast<int>(status_hotspots.size()); ++i) {
+        const HotSpot& icon = status_hotspots[i];
+        const int x = status_icon_x(icon);
+        const int y = status_icon_y(icon);
+        if (!strictly_inside(mx, my, x, y, icon.w, icon.h))
+            continue;
+        {
+            // Shows pressed until the status bar is next copied to the window.
+            PanelLock lock;
+            if (copy_picture(ui_images[icon.image].pressed, screen_surface, x, y) < 0) {
+                show_sdl_error(16);
+                return;
+            }
+        }
+        switch (i) {
+        case 0:
+        case 1:
+        case 2:
+            list_first = 0;
+            open_media_list(i);
+            break;
+        case 3:
+            open_options_menu();
+            break;
+        default:
+            show_about_box();
+            break;
+        }
+        redraw_status_bar();
+        return;
+    }
+    ui_mode = 0;
+}
+
+void open_options_menu()
+{
+    PanelLock lock;
+    panel_rect = make_rect(settings.window_width - 122, 20, 120, 74);
+    if (!create_panel_surface())
+        return;
+    const int box = panel_generation;
+    for (int k = 0; k < 4; ++k) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%s...", message(29 + k));
+        draw_text_field(panel_surface, row, make_rect(10, 4 + 16 * k, 105, 14), style_grey);
+        if (panel_generation != box)
+            return;  // a failure report replaced the menu
+    }
+    ui_mode = 1003;
+}
+
+void click_list_or_menu()
+{
+    const int kind = ui_mode - 1000;
+    if (kind >= 0 && kind <= 2) {
+        click_media_list();
+        return;
+    }
+    if (kind != 3)
+        return;
+    // The menu rows stand at window y 24, 40, 56 and 72; only y decides.
+    const int my = mouse_y;
+    int row = -1;
+    if (my <= 39)
+        row = 0;
+    else if (my <= 55)
+        row = 1;
+    else if (my <= 71)
+        row = 2;
+    else if (my <= 87)
+        row = 3;
+    if (row >= 0 && options_menu_pages[row])
+        options_menu_pages[row]();
+}
+
+void open_settings_page()
+{
+    if (open_box(236, 216))
+        draw_settings_page();
+}
+
+void click_box()
+{
+    const int mx = mouse_x;
+    const int my = mouse_y;
+    int x, y, w;
+    {
+        PanelLock lock;
+        x = panel_rect.x;
+        y = panel_rect.y;
+        w = panel_rect.w;
+    }
+    const int cx = x + w + close_hotspot.x;
+    const int cy = y + close_hotspot.y;
+    if (strictly_inside(mx, my, cx, cy, close_hotspot.w, close_hotspot.h)) {
+        ui_mode = 0;
+        return;
+    }
+    if (my < y + 22) {
+        drag_box();
+        return;
+    }
+    switch (ui_mode) {
+    case 2: click_settings_page(); break;
+    case 3: keyboard_page_click(); break;
+    case 4: joystick_page_click(); break;
+    case 5: disassembly_page_click(); break;
+    default: break;  // a message box has nothing to press
+    }
+}
+
+void drag_box()
+{
+    const int mx = mouse_x;
+    const int my = mouse_y;
+    PanelLock lock;
+    int x = panel_rect.x;
+    int y = panel_rect.y;
+    const int w = panel_rect.w;
+    const int h = panel_rect.h;
+    if (drag_dx > 0)
+        x = mx - drag_dx;
+    if (drag_dy > 0)
+        y = my - drag_dy;
+    if (x > settings.window_width - w)
+        x = settings.window_width - w;
+    if (y > settings.window_height + 20 - h)
+        y = settings.window_height + 20 - h;
+    if (x < 0)
+        x = 0;
+    if (y < 20)
+        y = 20;  // never over the status bar
+    drag_dx = mx - x;
+    drag_dy = my - y;
+    panel_rect.x = static_cast<Sint16>(x);
+    panel_rect.y = static_cast<Sint16>(y);
+}

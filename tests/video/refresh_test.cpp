@@ -1,5 +1,6 @@
 // Presenting the window: the overlay box and the status bar.
 #include <cstdint>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,21 @@ TEST_F(RefreshTest, StatusBarIsCopiedOnEveryTenthPresent)
 
 TEST_F(RefreshTest, WindowSetUpShowsTheStatusBarAtOnce)
 {
-    status_bar_surface = status_bar;
+    // set_window_size redraws the bar before it copies it; a bar without an
+    // alpha channel is copied as it stands, whatever the window held before.
+    SDL_Surface* solid_bar = SDL_CreateRGBSurface(SDL_SWSURFACE, 2048, 20, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0);
+    ASSERT_NE(solid_bar, nullptr);
+    status_bar_surface = solid_bar;
     status_refresh_countdown = 4;
     set_window_size(700, 344);
-    EXPECT_EQ(window_pixel(0, 0) & 0x00FFFFFF, window_colour(200, 100, 0) & 0x00FFFFFF);
-    EXPECT_EQ(window_pixel(699, 19) & 0x00FFFFFF, window_colour(200, 100, 0) & 0x00FFFFFF);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{699, 19}}) {
+        Uint8 r, g, b;
+        SDL_GetRGB(surface_pixel(solid_bar, x, y), solid_bar->format, &r, &g, &b);
+        EXPECT_EQ(window_pixel(x, y) & 0x00FFFFFF, window_colour(r, g, b) & 0x00FFFFFF) << x << "," << y;
+    }
     EXPECT_EQ(status_refresh_countdown, 9);
+    status_bar_surface = nullptr;
+    SDL_FreeSurface(solid_bar);
 }
 
 TEST_F(RefreshTest, NoStatusBarStillCountsPresents)

@@ -12,6 +12,7 @@
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "ui/panel.h"
 #include "video_fixture.h"
 
 namespace {
@@ -208,7 +209,9 @@ TEST_F(VideoTest, RefusedModeFallsBackAndDrawsNothing)
     ASSERT_NE(caption, nullptr);
     EXPECT_STREQ(caption, " Erreur fatale : Mode video non compatible");
 
-    // The run loop goes on drawing and presenting: nothing is written.
+    // The run loop goes on drawing and presenting: nothing is written
+    // (once the error box that reported the failure is closed).
+    ui_mode = 0;
     SDL_FillRect(screen_surface, nullptr, 0x5A);
     fill_page(0, 1);
     border_colour = 7;

@@ -29,9 +29,11 @@ int main()
     headless_run_frames(3000);
     const HeadlessTotals& after = headless_totals();
     const double seconds = after.seconds - before.seconds;
-    const double emulated = static_cast<double>(after.samples - before.samples) / 22050.0;
-    std::printf("machine: %lld frames, %.1f emulated s in %.2f s: %.1fx real time (cpu_speed 9000, frame_skip 1, 1344x864)\n",
-                after.frames - before.frames, emulated, seconds, emulated / seconds);
+    const double megacycles = static_cast<double>(after.cycles - before.cycles) / 1e6;
+    // Real time of the nominal 1 MHz machine: the top speed setting needs 9x.
+    std::printf("machine: %lld frames in %.2f s: %.1fx real time of the 1 MHz machine "
+                "(cpu_speed 9000, frame_skip 1, 1344x864)\n",
+                after.frames - before.frames, seconds, megacycles / seconds);
     headless_stop();
     return 0;
 }

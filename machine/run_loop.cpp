@@ -16,6 +16,30 @@ int frame_counter = 0;
 int line_visible = 0;
 int sample_carry = 0;
 
+namespace {
+
+// Presenting copies the whole window out (1.5 ms at the largest size), and a
+// host display shows no more than about 60 pictures a second. A drawn frame
+// that completes less than this long after the last present is drawn into
+// the window but not presented: this keeps the top speed settings and the
+// headless runner from spending most of their time presenting pictures
+// nobody can see. The audio callback runs the machine in bursts of one
+// buffer, so even at nominal speed the frames of one burst collapse into one
+// present; the picture is still presented at least once per buffer.
+constexpr Uint32 min_present_interval_ms = 15;
+Uint32 last_present_ticks = 0;
+
+void present_frame()
+{
+    const Uint32 now = SDL_GetTicks();
+    if (now - last_present_ticks < min_present_interval_ms)
+        return;
+    last_present_ticks = now;
+    refresh_screen();
+}
+
+}  // namespace
+
 int run_cycles(int n)
 {
     int sum = 0;
@@ -37,7 +61,7 @@ int run_cycles(int n)
             if (beam_line == lines_per_frame - 1) {
                 beam_line = 0;
                 if (frame_counter == 0)
-                    refresh_screen();
+                    present_frame();
                 // `>=` so that a frame_skip lowered below the counter wraps here.
                 ++frame_counter;
                 if (frame_counter >= settings.frame_skip)

@@ -191,6 +191,11 @@ void headless_type(std::string_view text, long long at_frame)
     }
 }
 
+double HeadlessTotals::nominal_multiple() const
+{
+    return seconds > 0 ? static_cast<double>(cycles) / 1e6 / seconds : 0;
+}
+
 const HeadlessTotals& headless_totals() { return totals; }
 
 bool headless_save_screenshot(const std::string& path)

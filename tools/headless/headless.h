@@ -19,7 +19,10 @@ struct HeadlessTotals {
     long long samples = 0;  // audio samples produced
     long long frames = 0;   // frames the beam completed
     double seconds = 0;     // host time spent running
+    // Emulated time over host time, at the speed setting in use.
     double real_time_multiple() const;
+    // Emulated cycles per host second over the nominal 1 MHz.
+    double nominal_multiple() const;
 };
 
 // SDL's dummy drivers are chosen here; call once, before anything else.

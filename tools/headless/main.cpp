@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         headless_type(text, type_at);
     headless_run_frames(frames);
     const HeadlessTotals& totals = headless_totals();
-    std::printf("cycles=%lld frames=%lld speed=%.2fx\n", totals.cycles, totals.frames, totals.real_time_multiple());
+    std::printf("cycles=%lld frames=%lld speed=%.2fx real time (%.2fx the nominal 1 MHz)\n", totals.cycles,
+                totals.frames, totals.real_time_multiple(), totals.nominal_multiple());
     int status = 0;
     if (!shot.empty() && !headless_save_screenshot(shot)) {
         std::fprintf(stderr, "kavrel-headless: cannot write %s\n", shot.c_str());

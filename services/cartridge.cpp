@@ -6,12 +6,6 @@
 #include "machine/reset.h"
 #include "shell/app.h"
 
-void fill_ram_power_on_pattern_low_banks()
-{
-    for (std::size_t i = 0; i < 0xC000; ++i)
-        ram[i] = (i & 0x80) ? 0xFF : 0x00;
-}
-
 void load_cartridge(const char* name)
 {
     if (!name || !*name) {
@@ -33,7 +27,8 @@ void load_cartridge(const char* name)
     // A read error ends the copy early, as the end of the file does.
     std::fread(cartridge_memory.data(), 1, cartridge_memory.size(), file);
     std::fclose(file);
-    fill_ram_power_on_pattern_low_banks();
+    // banks 0 to 2 as at power-on
+    fill_ram_power_on_pattern(0x0000, 0xC000);
     rom_bank = 0;
     machine_reset();
 }

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        flat_memory[disk_status_address] = untouched_status;
+        service_memory[disk_status_address] = untouched_status;
     }
 
     // Loads an image made of `bytes` under the name "disk.fd".
@@ -51,13 +51,13 @@ protected:
 
     void expect_error(int number)
     {
-        EXPECT_EQ(flat_memory[disk_status_address], number - 1);
+        EXPECT_EQ(service_memory[disk_status_address], number - 1);
         EXPECT_TRUE(cpu.CC & CC_C);
     }
 
     void expect_no_error()
     {
-        EXPECT_EQ(flat_memory[disk_status_address], untouched_status);
+        EXPECT_EQ(service_memory[disk_status_address], untouched_status);
         EXPECT_FALSE(cpu.CC & CC_C);
     }
 };
@@ -83,7 +83,7 @@ TEST_F(DiskTest, ReadsTheSectorAtItsOffsetForEveryUnit)
         cpu.CC = 0;
         trap_dispatch(trap_disk_read);
         expect_no_error();
-        EXPECT_TRUE(std::equal(flat_memory.begin() + 0x3000, flat_memory.begin() + 0x3100, bytes.begin() + c.offset));
+        EXPECT_TRUE(std::equal(service_memory.begin() + 0x3000, service_memory.begin() + 0x3100, bytes.begin() + c.offset));
     }
 }
 
@@ -92,13 +92,13 @@ TEST_F(DiskTest, ReadStoresTheSectorThroughTheMemoryHookWrappingAtTheTopOfMemory
     const std::vector<uint8_t> bytes = pattern_bytes(face, 2);
     load_image(bytes);
     set_disk_request(0, 3, 5, 0xFF80);
-    memory_writes.clear();
+    service_writes.clear();
     trap_dispatch(trap_disk_read);
     const long offset = (3 * 16 + 4) * 256;
-    ASSERT_EQ(memory_writes.size(), 256u);
+    ASSERT_EQ(service_writes.size(), 256u);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(memory_writes[i], (MemoryWrite{static_cast<uint16_t>(0xFF80 + i), bytes[offset + i]}));
-    EXPECT_EQ(memory_writes[128].address, 0x0000);
+        EXPECT_EQ(service_writes[i], (MemoryWrite{static_cast<uint16_t>(0xFF80 + i), bytes[offset + i]}));
+    EXPECT_EQ(service_writes[128].address, 0x0000);
 }
 
 TEST_F(DiskTest, WriteTakesTheBufferWrappingAtTheTopOfMemoryAndChangesOnlyThatSector)
@@ -108,7 +108,7 @@ TEST_F(DiskTest, WriteTakesTheBufferWrappingAtTheTopOfMemoryAndChangesOnlyThatSe
     settings.disk_write_protect = 0;
     const std::vector<uint8_t> data = pattern_bytes(256, 4);
     for (int i = 0; i < 256; ++i)
-        flat_memory[static_cast<uint16_t>(0xFF80 + i)] = data[i];
+        service_memory[static_cast<uint16_t>(0xFF80 + i)] = data[i];
     set_disk_request(0, 79, 16, 0xFF80);
     trap_dispatch(trap_disk_write);
     expect_no_error();
@@ -133,13 +133,13 @@ TEST_F(DiskTest, SectorSeventeenAndOtherBadParametersAreRefusedWith53)
             SCOPED_TRACE(testing::Message() << "service " << service << " unit " << c.unit << " $604A "
                                             << c.track_high << " track " << c.track << " sector " << c.sector);
             set_disk_request(c.unit, c.track, c.sector, 0x3000, c.track_high);
-            flat_memory[disk_status_address] = untouched_status;
+            service_memory[disk_status_address] = untouched_status;
             cpu.CC = CC_Z;
-            memory_writes.clear();
+            service_writes.clear();
             trap_dispatch(service);
             expect_error(53);
             EXPECT_EQ(cpu.CC, CC_Z | CC_C);
-            EXPECT_EQ(memory_writes, (std::vector<MemoryWrite>{{disk_status_address, 0x34}}));
+            EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{disk_status_address, 0x34}}));
         }
     EXPECT_EQ(image(), before);
 }
@@ -159,16 +159,16 @@ TEST_F(DiskTest, ReadingPastTheEndOfTheImageFailsWith53)
         SCOPED_TRACE(testing::Message() << "size " << c.size << " unit " << c.unit << " sector " << c.sector);
         load_image(pattern_bytes(c.size, 6));
         set_disk_request(c.unit, c.track, c.sector, 0x3000);
-        flat_memory[disk_status_address] = untouched_status;
+        service_memory[disk_status_address] = untouched_status;
         cpu.CC = 0;
-        memory_writes.clear();
+        service_writes.clear();
         trap_dispatch(trap_disk_read);
         if (c.readable) {
             expect_no_error();
-            EXPECT_EQ(memory_writes.size(), 256u);
+            EXPECT_EQ(service_writes.size(), 256u);
         } else {
             expect_error(53);
-            EXPECT_EQ(memory_writes.size(), 1u);
+            EXPECT_EQ(service_writes.size(), 1u);
         }
         EXPECT_EQ(image().size(), static_cast<std::size_t>(c.size));
     }
@@ -180,7 +180,7 @@ TEST_F(DiskTest, WritingPastTheEndExtendsTheImage)
     load_image(bytes);
     settings.disk_write_protect = 0;
     const std::vector<uint8_t> data = pattern_bytes(256, 8);
-    std::copy(data.begin(), data.end(), flat_memory.begin() + 0x2000);
+    std::copy(data.begin(), data.end(), service_memory.begin() + 0x2000);
     set_disk_request(1, 0, 1, 0x2000);
     trap_dispatch(trap_disk_write);
     expect_no_error();
@@ -192,7 +192,7 @@ TEST_F(DiskTest, WritingPastTheEndExtendsTheImage)
     set_disk_request(1, 0, 1, 0x5000);
     trap_dispatch(trap_disk_read);
     expect_no_error();
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), flat_memory.begin() + 0x5000));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), service_memory.begin() + 0x5000));
 }
 
 TEST_F(DiskTest, NoDiskGives71ForEveryService)
@@ -202,11 +202,11 @@ TEST_F(DiskTest, NoDiskGives71ForEveryService)
     for (int service : {trap_disk_read, trap_disk_write, trap_disk_format}) {
         SCOPED_TRACE(service);
         set_disk_request(0, 0, 1, 0x3000);
-        flat_memory[disk_status_address] = untouched_status;
+        service_memory[disk_status_address] = untouched_status;
         cpu.CC = 0;
         trap_dispatch(service);
         expect_error(71);
-        EXPECT_EQ(flat_memory[disk_status_address], 0x46);
+        EXPECT_EQ(service_memory[disk_status_address], 0x46);
     }
 }
 
@@ -218,26 +218,26 @@ TEST_F(DiskTest, WriteProtectionRefusesWriteAndFormatWith72ButReads)
     for (int service : {trap_disk_write, trap_disk_format}) {
         SCOPED_TRACE(service);
         set_disk_request(0, 0, 1, 0x3000);
-        flat_memory[disk_status_address] = untouched_status;
+        service_memory[disk_status_address] = untouched_status;
         cpu.CC = 0;
         trap_dispatch(service);
         expect_error(72);
-        EXPECT_EQ(flat_memory[disk_status_address], 0x47);
+        EXPECT_EQ(service_memory[disk_status_address], 0x47);
     }
     EXPECT_EQ(image(), bytes);
     set_disk_request(0, 0, 1, 0x3000);
-    flat_memory[disk_status_address] = untouched_status;
+    service_memory[disk_status_address] = untouched_status;
     cpu.CC = 0;
     trap_dispatch(trap_disk_read);
     expect_no_error();
-    EXPECT_TRUE(std::equal(flat_memory.begin() + 0x3000, flat_memory.begin() + 0x3100, bytes.begin()));
+    EXPECT_TRUE(std::equal(service_memory.begin() + 0x3000, service_memory.begin() + 0x3100, bytes.begin()));
 }
 
 TEST_F(DiskTest, FormattingAnEmptyFileWritesOneFaceByteForByte)
 {
     load_image({});
     settings.disk_write_protect = 0;
-    flat_memory[disk_unit_address] = 0;
+    service_memory[disk_unit_address] = 0;
     cpu.CC = 0;
     trap_dispatch(trap_disk_format);
     expect_no_error();
@@ -252,7 +252,7 @@ TEST_F(DiskTest, FormattingAUnitRewritesOnlyItsFace)
     for (int unit = 0; unit < 4; ++unit) {
         SCOPED_TRACE(unit);
         load_image(bytes);
-        flat_memory[disk_unit_address] = static_cast<uint8_t>(unit);
+        service_memory[disk_unit_address] = static_cast<uint8_t>(unit);
         trap_dispatch(trap_disk_format);
         expect_no_error();
         std::vector<uint8_t> expected = bytes;
@@ -266,7 +266,7 @@ TEST_F(DiskTest, FormattingAFaceBeyondTheEndExtendsTheImage)
     const std::vector<uint8_t> bytes = pattern_bytes(1000, 11);
     load_image(bytes);
     settings.disk_write_protect = 0;
-    flat_memory[disk_unit_address] = 2;
+    service_memory[disk_unit_address] = 2;
     trap_dispatch(trap_disk_format);
     expect_no_error();
     const std::vector<uint8_t> after = image();
@@ -282,12 +282,12 @@ TEST_F(DiskTest, FormattingUnitFourOrMoreDoesNothing)
     load_image(bytes);
     settings.disk_write_protect = 0;
     for (int unit : {4, 5, 128, 255}) {
-        flat_memory[disk_unit_address] = static_cast<uint8_t>(unit);
+        service_memory[disk_unit_address] = static_cast<uint8_t>(unit);
         cpu.CC = CC_N;
-        memory_writes.clear();
+        service_writes.clear();
         trap_dispatch(trap_disk_format);
         EXPECT_EQ(cpu.CC, CC_N);
-        EXPECT_TRUE(memory_writes.empty());
+        EXPECT_TRUE(service_writes.empty());
     }
     EXPECT_EQ(image(), bytes);
 }
@@ -308,17 +308,17 @@ TEST_F(DiskTest, FailedHostWritesGive53)
     set_disk_request(1, 0, 1, 0x3000);
     trap_dispatch(trap_disk_write);
     expect_error(53);
-    flat_memory[disk_status_address] = untouched_status;
+    service_memory[disk_status_address] = untouched_status;
     cpu.CC = 0;
-    flat_memory[disk_unit_address] = 1;
+    service_memory[disk_unit_address] = 1;
     trap_dispatch(trap_disk_format);
     expect_error(53);
 
     // Within the file the stream still works after the failures.
-    flat_memory[disk_status_address] = untouched_status;
+    service_memory[disk_status_address] = untouched_status;
     cpu.CC = 0;
-    flat_memory.fill(0x77);
-    flat_memory[disk_status_address] = untouched_status;
+    service_memory.fill(0x77);
+    service_memory[disk_status_address] = untouched_status;
     set_disk_request(0, 5, 5, 0x3000);
     trap_dispatch(trap_disk_write);
     setrlimit(RLIMIT_FSIZE, &previous);
@@ -339,7 +339,7 @@ TEST_F(DiskTest, OpeningAnotherImageClosesThePreviousOne)
     EXPECT_EQ(disk_name, "b.fd");
     set_disk_request(0, 0, 1, 0x3000);
     trap_dispatch(trap_disk_read);
-    EXPECT_EQ(flat_memory[0x3000], 0xBB);
+    EXPECT_EQ(service_memory[0x3000], 0xBB);
 
     open_disk("[unload]");
     EXPECT_EQ(disk_file, nullptr);

@@ -72,7 +72,7 @@ TEST_F(FuzzTest, DiskServicesFollowTheModelOnRandomImagesAndRequests)
 
         for (int step = 0; step < 4; ++step) {
             for (int i = 0; i < 64; ++i)
-                flat_memory[random() & 0xFFFF] = static_cast<uint8_t>(random());
+                service_memory[random() & 0xFFFF] = static_cast<uint8_t>(random());
             const int unit = chance(85) ? below(4) : below(256);
             const int track_high = chance(90) ? 0 : below(256);
             const int track = chance(85) ? below(80) : below(256);
@@ -83,8 +83,8 @@ TEST_F(FuzzTest, DiskServicesFollowTheModelOnRandomImagesAndRequests)
             const int service = pick < 47 ? trap_disk_read : pick < 97 ? trap_disk_write : trap_disk_format;
             randomise_registers();
             const CpuState before = cpu;
-            const std::array<uint8_t, 65536> memory_before = flat_memory;
-            memory_writes.clear();
+            const std::array<uint8_t, 65536> memory_before = service_memory;
+            service_writes.clear();
             trap_dispatch(service);
 
             const bool valid = unit < 4 && track_high == 0 && track < 80 && sector >= 1 && sector <= 16;
@@ -116,16 +116,16 @@ TEST_F(FuzzTest, DiskServicesFollowTheModelOnRandomImagesAndRequests)
             EXPECT_EQ(cpu.S, before.S);
             if (error) {
                 EXPECT_EQ(cpu.CC, before.CC | CC_C);
-                EXPECT_EQ(memory_writes, (std::vector<MemoryWrite>{{0x604E, static_cast<uint8_t>(error - 1)}}));
+                EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{0x604E, static_cast<uint8_t>(error - 1)}}));
             } else {
                 EXPECT_EQ(cpu.CC, before.CC);
                 if (service == trap_disk_read) {
-                    ASSERT_EQ(memory_writes.size(), 256u);
+                    ASSERT_EQ(service_writes.size(), 256u);
                     for (int i = 0; i < 256; ++i)
-                        ASSERT_EQ(memory_writes[i],
+                        ASSERT_EQ(service_writes[i],
                                   (MemoryWrite{static_cast<uint16_t>(buffer + i), model[offset + i]}));
                 } else {
-                    EXPECT_TRUE(memory_writes.empty());
+                    EXPECT_TRUE(service_writes.empty());
                 }
             }
             if (HasFailure())
@@ -163,7 +163,7 @@ TEST_F(FuzzTest, TapeServicesFollowTheModelOnRandomImagesAndRequests)
             randomise_registers();
             const CpuState before = cpu;
             tape_messages.clear();
-            memory_writes.clear();
+            service_writes.clear();
             trap_dispatch(read ? trap_tape_read : trap_tape_write);
 
             std::vector<int> message;
@@ -192,7 +192,7 @@ TEST_F(FuzzTest, TapeServicesFollowTheModelOnRandomImagesAndRequests)
             if (position % 512 == 0 && !written.empty())
                 block = static_cast<int>(position / 512);
             ASSERT_EQ(tape_messages, message) << step;
-            ASSERT_EQ(memory_writes, written) << step;
+            ASSERT_EQ(service_writes, written) << step;
             ASSERT_EQ(cpu.D, expected_d) << step;
             ASSERT_EQ(cpu.CC, before.CC) << step;
             ASSERT_EQ(cpu.X, before.X) << step;

@@ -50,26 +50,26 @@ TEST_F(LightPenTest, PositionInEveryModeAndOffThePicture)
             cpu.X = 0x1234;
             cpu.Y = 0x5678;
             cpu.CC = c.on_picture ? (CC_C | CC_Z) : CC_Z;
-            flat_memory.fill(0);
-            memory_writes.clear();
+            service_memory.fill(0);
+            service_writes.clear();
             trap_dispatch(trap);
             if (!c.on_picture) {
                 EXPECT_EQ(cpu.CC, CC_Z | CC_C);
                 EXPECT_EQ(cpu.X, 0x1234);
                 EXPECT_EQ(cpu.Y, 0x5678);
-                EXPECT_TRUE(memory_writes.empty());
+                EXPECT_TRUE(service_writes.empty());
                 continue;
             }
             EXPECT_EQ(cpu.CC, CC_Z);
             EXPECT_EQ(cpu.X, c.x);
             EXPECT_EQ(cpu.Y, c.y);
             if (trap == trap_light_pen) {
-                EXPECT_TRUE(memory_writes.empty());
+                EXPECT_TRUE(service_writes.empty());
             } else {
                 const std::vector<MemoryWrite> stored = {
                     {0x60D8, static_cast<uint8_t>(c.x >> 8)}, {0x60D9, static_cast<uint8_t>(c.x)},
                     {0x60D6, static_cast<uint8_t>(c.y >> 8)}, {0x60D7, static_cast<uint8_t>(c.y)}};
-                EXPECT_EQ(memory_writes, stored);
+                EXPECT_EQ(service_writes, stored);
             }
         }
 }

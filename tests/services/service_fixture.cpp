@@ -10,36 +10,36 @@
 #include "services/tape.h"
 #include "shell/settings.h"
 
-std::array<uint8_t, 65536> flat_memory{};
-std::vector<MemoryWrite> memory_writes;
+std::array<uint8_t, 65536> service_memory{};
+std::vector<MemoryWrite> service_writes;
 std::vector<int> tape_messages;
 
 namespace {
 
-uint8_t flat_read(uint16_t address) { return flat_memory[address]; }
+uint8_t service_read(uint16_t address) { return service_memory[address]; }
 
-void flat_write(uint16_t address, uint8_t value)
+void service_write(uint16_t address, uint8_t value)
 {
-    flat_memory[address] = value;
-    memory_writes.push_back({address, value});
+    service_memory[address] = value;
+    service_writes.push_back({address, value});
 }
 
 void record_tape_stop(int message) { tape_messages.push_back(message); }
 
 }  // namespace
 
-void install_flat_memory()
+void install_service_memory()
 {
-    flat_memory.fill(0);
-    memory_writes.clear();
-    mem_read = flat_read;
-    mem_write = flat_write;
+    service_memory.fill(0);
+    service_writes.clear();
+    mem_read = service_read;
+    mem_write = service_write;
 }
 
 void set_word(uint16_t address, uint16_t value)
 {
-    flat_memory[address] = static_cast<uint8_t>(value >> 8);
-    flat_memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value);
+    service_memory[address] = static_cast<uint8_t>(value >> 8);
+    service_memory[static_cast<uint16_t>(address + 1)] = static_cast<uint8_t>(value);
 }
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path)
@@ -77,7 +77,7 @@ void ServiceTest::SetUp()
     directory = templ;
     std::filesystem::create_directory(directory / "software");
     std::filesystem::current_path(directory);
-    install_flat_memory();
+    install_service_memory();
     cpu = CpuState{};
     settings = Settings{};
     tape_messages.clear();
@@ -98,9 +98,9 @@ void ServiceTest::TearDown()
 
 void ServiceTest::set_disk_request(int unit, int track, int sector, uint16_t buffer, int track_high)
 {
-    flat_memory[disk_unit_address] = static_cast<uint8_t>(unit);
-    flat_memory[disk_track_high_address] = static_cast<uint8_t>(track_high);
-    flat_memory[disk_track_address] = static_cast<uint8_t>(track);
-    flat_memory[disk_sector_address] = static_cast<uint8_t>(sector);
+    service_memory[disk_unit_address] = static_cast<uint8_t>(unit);
+    service_memory[disk_track_high_address] = static_cast<uint8_t>(track_high);
+    service_memory[disk_track_address] = static_cast<uint8_t>(track);
+    service_memory[disk_sector_address] = static_cast<uint8_t>(sector);
     set_word(disk_buffer_address, buffer);
 }

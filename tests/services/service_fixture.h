@@ -20,11 +20,11 @@ struct MemoryWrite {
     bool operator==(const MemoryWrite&) const = default;
 };
 
-extern std::array<uint8_t, 65536> flat_memory;
-extern std::vector<MemoryWrite> memory_writes;
+extern std::array<uint8_t, 65536> service_memory;
+extern std::vector<MemoryWrite> service_writes;
 extern std::vector<int> tape_messages;  // what the tape service stopped with
 
-void install_flat_memory();
+void install_service_memory();
 void set_word(uint16_t address, uint16_t value);
 
 std::vector<uint8_t> read_bytes(const std::filesystem::path& path);

@@ -48,10 +48,10 @@ TEST_F(TapeTest, CounterOfA1024ByteImageThroughItsBlocksAndTheRewind)
     EXPECT_EQ(counter(), Counter(0, 2));
     for (int i = 0; i < 1024; ++i) {
         cpu.CC = 0xAA;
-        memory_writes.clear();
+        service_writes.clear();
         ASSERT_EQ(read_one(), bytes[i]) << i;
         EXPECT_EQ(cpu.CC, 0xAA);
-        EXPECT_EQ(memory_writes, (std::vector<MemoryWrite>{{tape_byte_address, bytes[i]}}));
+        EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{tape_byte_address, bytes[i]}}));
         if (i == 510) {
             EXPECT_EQ(counter(), Counter(0, 2));
         }
@@ -86,9 +86,9 @@ TEST_F(TapeTest, WritingPastTheEndCountsOnButKeepsTheLengthFromTheOpening)
     EXPECT_EQ(counter(), Counter(1, 1));
     const std::vector<uint8_t> more = pattern_bytes(100, 22);
     for (int i = 0; i < 100; ++i) {
-        memory_writes.clear();
+        service_writes.clear();
         write_one(more[i]);
-        EXPECT_EQ(memory_writes, (std::vector<MemoryWrite>{{tape_byte_address, 0}}));
+        EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{tape_byte_address, 0}}));
         if (i == 22) {
             EXPECT_EQ(counter(), Counter(1, 1));
         }
@@ -129,10 +129,10 @@ TEST_F(TapeTest, WriteProtectionStopsWithMessage13AndLeavesTheImage)
     load_image(bytes);
     settings.tape_write_protect = 1;
     read_one();
-    memory_writes.clear();
+    service_writes.clear();
     write_one(0x42);
     EXPECT_EQ(tape_messages, std::vector<int>{13});
-    EXPECT_TRUE(memory_writes.empty());
+    EXPECT_TRUE(service_writes.empty());
     EXPECT_EQ(image(), bytes);
 }
 
@@ -143,11 +143,11 @@ TEST_F(TapeTest, NoTapeStopsWithMessage11AndLeavesA)
     for (int service : {trap_tape_read, trap_tape_write}) {
         tape_messages.clear();
         cpu.set_A(0x77);
-        memory_writes.clear();
+        service_writes.clear();
         trap_dispatch(service);
         EXPECT_EQ(tape_messages, std::vector<int>{11});
         EXPECT_EQ(cpu.A(), 0x77);
-        EXPECT_TRUE(memory_writes.empty());
+        EXPECT_TRUE(service_writes.empty());
     }
 }
 

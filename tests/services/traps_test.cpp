@@ -26,13 +26,13 @@ TEST_F(TrapTest, CodesWithoutAServiceChangeNothing)
         cpu.X = 0x5678;
         cpu.CC = 0x5A;
         const CpuState before = cpu;
-        memory_writes.clear();
+        service_writes.clear();
         trap_dispatch(code);
         EXPECT_EQ(cpu.D, before.D);
         EXPECT_EQ(cpu.X, before.X);
         EXPECT_EQ(cpu.Y, before.Y);
         EXPECT_EQ(cpu.CC, before.CC);
-        EXPECT_TRUE(memory_writes.empty());
+        EXPECT_TRUE(service_writes.empty());
     }
     EXPECT_TRUE(tape_messages.empty());
     EXPECT_FALSE(std::filesystem::exists(directory / "kavrel-printer.txt"));
@@ -46,10 +46,10 @@ TEST_F(TrapTest, ServiceErrorStoresTheNumberMinusOneAndSetsCarry)
 {
     for (int number : {53, 71, 72, 1, 256}) {
         for (uint8_t cc : {uint8_t{0x00}, uint8_t{0xFE}, uint8_t{0x01}}) {
-            memory_writes.clear();
+            service_writes.clear();
             cpu.CC = cc;
             service_error(number);
-            EXPECT_EQ(memory_writes, (std::vector<MemoryWrite>{{0x604E, static_cast<uint8_t>(number - 1)}}));
+            EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{0x604E, static_cast<uint8_t>(number - 1)}}));
             EXPECT_EQ(cpu.CC, cc | CC_C);
         }
     }

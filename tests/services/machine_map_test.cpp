@@ -12,6 +12,7 @@
 #include "services/traps.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
+        // The tape errors open the error box.
+        ui_fixture_start();
         saved_monitor = monitor_rom;
         saved_internal = internal_rom;
         monitor_rom[0x1FFE] = static_cast<uint8_t>(reset_vector >> 8);

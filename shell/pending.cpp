@@ -10,7 +10,6 @@
 
 #include "cpu6809/cpu.h"
 #include "debugger/disassembly_page.h"
-#include "firmware/open_firmware.h"
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -28,12 +27,6 @@
 #include "ui/panel.h"
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
-
-// ---- pending: open firmware images
-const unsigned char open_firmware_internal[65536] = {};
-const std::size_t open_firmware_internal_size = 65536;
-const unsigned char open_firmware_monitor[16384] = {};
-const std::size_t open_firmware_monitor_size = 16384;
 
 // ---- pending: interface (pages not yet built)
 std::array<HotSpot, 15> settings_hotspots{};

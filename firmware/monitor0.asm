@@ -331,26 +331,25 @@ getc
         ORCC #1
 .got    RTS
 
+* The key buffer is filled by the timer interrupt while KEY_POLL is set;
+* the routines below fill it themselves when the interrupt cannot (I set,
+* or KEY_POLL clear), so that the buffer always has one filler and no
+* interrupt is masked while a key is awaited (a timer interrupt arriving
+* while I is set is lost).
+
 * A = the next key and C set, or A = 0 and C clear (kernel entry).
 inkey
-        PSHS B,X,CC
-        ORCC #$50
-        BSR key_poll
+        BSR key_peek
+        BCC .none
+        PSHS B
         LDB KEY_TAIL
-        CMPB KEY_HEAD
-        BEQ .none
-        LDX #KEY_BUF
-        LDA B,X
         INCB
         ANDB #KEY_BUF_MASK
         STB KEY_TAIL
-        PULS CC,B,X
+        PULS B
         BSR key_click
         ORCC #1
-        RTS
-.none   PULS CC,B,X
-        CLRA                    ; also clears C
-        RTS
+.none   RTS
 
 * Key test (kernel entry): C set when a key waits; the key stays.
 ktst
@@ -361,23 +360,27 @@ ktst
 * A = the next key, which stays in the buffer, and C set; A = 0 and C
 * clear when there is none.
 key_peek
-        PSHS B,X,CC
-        ORCC #$50
-        BSR key_poll
-        LDB KEY_TAIL
+        PSHS B,X
+        TFR CC,B
+        BITB #$10
+        BNE .poll
+        TST KEY_POLL
+        BNE .look
+.poll   BSR key_poll
+.look   LDB KEY_TAIL
         CMPB KEY_HEAD
         BEQ .none
         LDX #KEY_BUF
         LDA B,X
-        PULS CC,B,X
+        PULS B,X
         ORCC #1
         RTS
-.none   PULS CC,B,X
+.none   PULS B,X
         CLRA
         RTS
 
 * Moves a key waiting in the keyboard registers into the key buffer (a
-* full buffer drops it). Run with interrupts masked.
+* full buffer drops it).
 key_poll
         LDA IO_KEY_READY
         BEQ .done
@@ -982,6 +985,7 @@ mon_clear_regs
         STX REG_S
         LDX #USER_RAM
         STX REG_PC
+        STX MON_ADDR
         PULS B,X,PC
 
 * D [address [end]]: 16 lines of 8 bytes, or up to the line holding end.

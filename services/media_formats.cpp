@@ -65,8 +65,12 @@ bool parse_file_name(std::string_view text, FileHeader& header, std::string& pro
         }
     header.name.fill(' ');
     header.extension.fill(' ');
-    std::transform(name.begin(), name.end(), header.name.begin(), upper);
-    std::transform(extension.begin(), extension.end(), header.extension.begin(), upper);
+    // Bounded by both sizes (checked above), which also keeps GCC's
+    // overflow analysis quiet at -O3.
+    for (std::size_t i = 0; i < name.size() && i < header.name.size(); ++i)
+        header.name[i] = upper(name[i]);
+    for (std::size_t i = 0; i < extension.size() && i < header.extension.size(); ++i)
+        header.extension[i] = upper(extension[i]);
     return true;
 }
 

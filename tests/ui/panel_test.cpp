@@ -1,0 +1,490 @@
+// The mouse controller: status bar icons with their strict hit tests, the
+// options menu and its rows, the close button, dragging against every edge,
+// and the box frame that every overlay shares.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "machine/video.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "support/ui_fixture.h"
+#include "ui/drawing.h"
+#include "ui/images.h"
+#include "ui/media_list.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
+
+namespace {
+
+constexpr uint32_t screen_marker_rgb = 0x3A6B12;
+
+void paint_screen()
+{
+    SDL_FillRect(screen_surface, nullptr,
+                 SDL_MapRGB(screen_surface->format, screen_marker_rgb >> 16, (screen_marker_rgb >> 8) & 0xFF,
+                            screen_marker_rgb & 0xFF));
+}
+
+TEST_F(UiTest, TheBoxFrameIsRaised)
+{
+    panel_rect = make_rect(0, 0, 40, 30);
+    ASSERT_TRUE(create_panel_surface());
+    const int w = 40, h = 30;
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    const Probe probes[] = {
+        {0, 0, colour_white},        {w - 1, 0, colour_white},      {0, h - 2, colour_white},
+        {0, h - 1, colour_light_grey}, {1, h - 1, colour_light_grey}, {2, h - 1, colour_mid_grey},
+        {w - 1, h - 1, colour_mid_grey}, {1, h - 2, colour_black},    {w - 3, h - 2, colour_black},
+        {w - 2, h - 2, colour_black}, {w - 1, h - 2, colour_mid_grey}, {w - 2, 1, colour_black},
+        {w - 2, h - 3, colour_black}, {w - 1, 1, colour_light_grey}, {w - 1, 2, colour_mid_grey},
+        {1, 1, colour_light_grey},   {w / 2, h / 2, colour_light_grey}, {w - 3, h - 3, colour_light_grey},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(raw_pixel(panel_surface, p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST_F(UiTest, ABoxOpensAtItsPlaceWithTitleStripAndCloseButton)
+{
+    panel_rect = make_rect(200, 100, 50, 50);  // wherever the last box was dragged
+    ui_mode = 0;
+    ASSERT_TRUE(open_box(260, 120));
+    EXPECT_EQ(ui_mode, 0);  // the caller sets it
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 30);
+    ASSERT_EQ(panel_surface->w, 260);
+    ASSERT_EQ(panel_surface->h, 120);
+    EXPECT_EQ(raw_pixel(panel_surface, 4, 3), colour_title_blue);
+    EXPECT_EQ(raw_pixel(panel_surface, 4, 20), colour_title_blue);
+    EXPECT_EQ(raw_pixel(panel_surface, 255, 20), colour_title_blue);
+    EXPECT_EQ(raw_pixel(panel_surface, 3, 10), colour_light_grey);
+    EXPECT_EQ(raw_pixel(panel_surface, 256, 10), colour_light_grey);
+    EXPECT_EQ(raw_pixel(panel_surface, 10, 21), colour_light_grey);
+    EXPECT_EQ(picture_mismatches(panel_surface, 240, 4, ui_images[close_button_image].normal), 0);
+
+    // The next box replaces it at the same place.
+    panel_rect.x = 150;
+    panel_rect.y = 200;
+    show_error_message(11);
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 30);
+    EXPECT_EQ(panel_surface->w, 300);
+}
+
+// Presses on the status bar and reports whether an icon took the press: a
+// press away from the icons closes the open overlay.
+struct BarPress {
+    int x, y;
+    bool hit;
+};
+
+std::vector<BarPress> edge_presses(const HotSpot& icon)
+{
+    const int x = status_icon_x(icon), y = status_icon_y(icon);
+    const int mid_x = x + icon.w / 2, mid_y = y + icon.h / 2;
+    return {
+        {x, mid_y, false},     {x + 1, mid_y, true}, {x + icon.w - 1, mid_y, true}, {x + icon.w, mid_y, false},
+        {mid_x, y, false},     {mid_x, y + 1, true}, {mid_x, y + icon.h - 1, true}, {mid_x, y + icon.h, false},
+    };
+}
+
+class StatusPressTest : public UiTest {
+protected:
+    void TearDown() override
+    {
+        list_first = 0;
+        ui_mode = 0;
+    }
+    // Which overlay the press leaves, starting from an open page.
+    int press(int x, int y)
+    {
+        ui_mode = 5;
+        list_first = 40;
+        paint_screen();
+        click_at(x, y);
+        return ui_mode;
+    }
+};
+
+TEST_F(StatusPressTest, IconsTakeOnlyPressesStrictlyInsideThem)
+{
+    ASSERT_GT(status_hotspots[0].w, 0);
+    for (int i = 0; i < 5; ++i) {
+        const HotSpot& icon = status_hotspots[i];
+        for (const BarPress& p : edge_presses(icon)) {
+            const int mode = press(p.x, p.y);
+            SCOPED_TRACE("icon " + std::to_string(i) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+            if (!p.hit) {
+                EXPECT_EQ(mode, 0);  // away from the icons: the overlay closes
+                EXPECT_EQ(list_first, 40);
+                continue;
+            }
+            // The icon shows pressed on the window until the bar is next copied.
+            EXPECT_EQ(picture_mismatches(screen_surface, status_icon_x(icon), status_icon_y(icon),
+                                         ui_images[icon.image].pressed),
+                      0);
+            if (i < 3) {
+                EXPECT_EQ(list_first, 0);  // the list opens at its first page
+                EXPECT_NE(mode, 0);
+            } else if (i == 3) {
+                EXPECT_EQ(mode, 1003);
+            } else {
+                EXPECT_EQ(mode, 1);
+                EXPECT_EQ(panel_rect.w, 336);
+            }
+        }
+    }
+}
+
+TEST_F(StatusPressTest, AtTheSmallestWidthHelpCannotBeReachedButOptionsCan)
+{
+    ui_set_window(336, 216);
+    for (const int x : {320, 326, 332}) {
+        EXPECT_EQ(press(x, 10), 5) << x;  // the memo icon takes it
+        EXPECT_EQ(list_first, 0) << x;
+    }
+    for (const int x : {268, 290, 316})
+        EXPECT_EQ(press(x, 10), 1003) << x;
+    EXPECT_EQ(panel_rect.x, 336 - 122);
+}
+
+TEST_F(StatusPressTest, BeyondTheBarsWidthTheRightIconsStillAct)
+{
+    ui_set_window(2200, 432);
+    EXPECT_EQ(press(2131 + 25, 10), 1003);
+    EXPECT_EQ(panel_rect.x, 2200 - 122);
+    EXPECT_EQ(press(2183 + 7, 10), 1);
+    EXPECT_EQ(panel_rect.w, 336);
+}
+
+TEST_F(StatusPressTest, APressedIconThatCannotBeShownIsReportedAndNotActedOn)
+{
+    SDL_Surface* pressed = ui_images[95].pressed;
+    ui_images[95].pressed = nullptr;
+    const int mode = press(60, 10);
+    ui_images[95].pressed = pressed;
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(list_first, 40);
+    EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 31, 280, 15), "16", font_sans_11, false,
+                              overlay_colour(colour_light_grey)),
+              0);
+}
+
+TEST_F(UiTest, ABarPressWithNothingOpenChangesNothing)
+{
+    const int boxes = panel_generation;
+    click_at(20, 10);
+    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(panel_generation, boxes);
+}
+
+TEST_F(UiTest, EveryPressEndsAPause)
+{
+    for (const auto& [x, y] : {std::pair{400, 300}, std::pair{20, 10}, std::pair{0, 0}}) {
+        emulation_paused = 1;
+        click_at(x, y);
+        EXPECT_EQ(emulation_paused, 0) << x << "," << y;
+    }
+}
+
+// --- the options menu
+
+std::vector<int> chosen_rows;
+std::vector<int> paused_while_chosen;
+
+template <int row>
+void record_row()
+{
+    chosen_rows.push_back(row);
+    paused_while_chosen.push_back(emulation_paused);
+}
+
+class MenuTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        saved_ = options_menu_pages;
+        chosen_rows.clear();
+        paused_while_chosen.clear();
+    }
+    void TearDown() override { options_menu_pages = saved_; }
+    void open_menu() { click_at(603 + 25, 10); }
+    std::array<MenuAction, 4> saved_{};
+};
+
+TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsFourRows)
+{
+    for (const int language : {0, 1}) {
+        settings.language = language;
+        open_menu();
+        EXPECT_EQ(ui_mode, 1003);
+        EXPECT_EQ(panel_rect.x, 672 - 122);
+        EXPECT_EQ(panel_rect.y, 20);
+        EXPECT_EQ(panel_rect.w, 120);
+        EXPECT_EQ(panel_rect.h, 74);
+        for (int k = 0; k < 4; ++k) {
+            const std::string row = std::string(message(29 + k)) + "...";
+            EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 4 + 16 * k, 105, 14), row.c_str(), font_sans_11, false,
+                                      overlay_colour(colour_light_grey)),
+                      0)
+                << row;
+        }
+    }
+    EXPECT_STREQ(message(29), "Settings");
+}
+
+TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
+{
+    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
+    struct Case {
+        int x, y, row;  // row -1: nothing happens
+    };
+    const Case cases[] = {
+        {600, 21, 0}, {600, 39, 0}, {600, 40, 1}, {551, 55, 1}, {669, 56, 2}, {600, 71, 2},
+        {600, 72, 3}, {600, 87, 3}, {600, 88, -1}, {600, 93, -1}, {550, 30, -1}, {670, 30, -1}, {600, 94, -1},
+    };
+    for (const Case& c : cases) {
+        open_menu();
+        chosen_rows.clear();
+        paused_while_chosen.clear();
+        click_at(c.x, c.y);
+        if (c.row < 0) {
+            EXPECT_TRUE(chosen_rows.empty()) << c.x << "," << c.y;
+        } else {
+            EXPECT_EQ(chosen_rows, std::vector<int>{c.row}) << c.x << "," << c.y;
+            EXPECT_EQ(paused_while_chosen, std::vector<int>{1});
+        }
+        EXPECT_EQ(ui_mode, 1003);  // the menu stays (the recorders open nothing)
+    }
+}
+
+TEST_F(MenuTest, TheFirstRowOpensTheSettingsBox)
+{
+    open_menu();
+    click_at(600, 30);
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 30);
+    EXPECT_EQ(panel_rect.w, 236);
+    EXPECT_EQ(panel_rect.h, 216);
+    EXPECT_EQ(raw_pixel(panel_surface, 4, 3), colour_title_blue);
+}
+
+TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonRepeatsIt)
+{
+    open_menu();
+    const int first = panel_generation;
+    open_menu();
+    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(panel_generation, first + 1);
+
+    move_pointer(628, 10);
+    press_button();
+    move_pointer(629, 10);
+    move_pointer(630, 11);
+    release_button();
+    move_pointer(631, 11);  // no button held: no action
+    EXPECT_EQ(panel_generation, first + 4);
+    EXPECT_EQ(ui_mode, 1003);
+}
+
+// --- message boxes: close button, inside and outside presses
+
+class BoxPressTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        show_error_message(11);  // 300 x 90 at (10, 30)
+    }
+};
+
+TEST_F(BoxPressTest, TheCloseButtonTakesOnlyPressesStrictlyInsideIt)
+{
+    // Close button: x 290..305, y 34..48 in the window.
+    struct Case {
+        int x, y;
+        bool closes;
+    };
+    for (const Case c : {Case{291, 35, true}, Case{305, 48, true}, Case{298, 40, true}, Case{290, 40, false},
+                         Case{306, 40, false}, Case{298, 34, false}, Case{298, 49, false}}) {
+        ui_mode = 1;
+        click_at(c.x, c.y);
+        EXPECT_EQ(ui_mode, c.closes ? 0 : 1) << c.x << "," << c.y;
+        EXPECT_EQ(panel_rect.x, 10);
+        EXPECT_EQ(panel_rect.y, 30);
+    }
+}
+
+TEST_F(BoxPressTest, PressesBelowTheTitleOrOutsideTheBoxChangeNothing)
+{
+    const int boxes = panel_generation;
+    for (const auto& [x, y] : {std::pair{100, 100}, std::pair{309, 119}, std::pair{400, 300}, std::pair{10, 60},
+                               std::pair{310, 60}, std::pair{100, 120}}) {
+        click_at(x, y);
+        EXPECT_EQ(ui_mode, 1) << x << "," << y;
+        EXPECT_EQ(panel_generation, boxes);
+        EXPECT_EQ(panel_rect.x, 10);
+        EXPECT_EQ(panel_rect.y, 30);
+    }
+    click_at(20, 20);  // the picture's first row is not the status bar
+    EXPECT_EQ(ui_mode, 1);
+    click_at(20, 19);  // the status bar's last row, away from the icons, closes it
+    EXPECT_EQ(ui_mode, 0);
+}
+
+TEST_F(BoxPressTest, OnlyTheTitleStripRowsDrag)
+{
+    // The strip's last row is 21 below the box's top (window row 51).
+    for (const auto& [y, drags] : {std::pair{51, true}, std::pair{52, false}, std::pair{31, true}}) {
+        panel_rect.x = 10;
+        panel_rect.y = 30;
+        move_pointer(100, y);
+        press_button();
+        move_pointer(103, y);
+        release_button();
+        EXPECT_EQ(panel_rect.x, drags ? 13 : 10) << y;
+        EXPECT_EQ(panel_rect.y, 30) << y;
+    }
+}
+
+// --- dragging
+
+// Small motion steps, as a hand makes them: downwards at most one row a step,
+// since a pointer that moves below the title strip's bottom before the box
+// has followed it no longer drags.
+void drag(int from_x, int from_y, int to_x, int to_y)
+{
+    move_pointer(from_x, from_y);
+    press_button();
+    int x = from_x, y = from_y;
+    while (x != to_x || y != to_y) {
+        x += std::clamp(to_x - x, -4, 4);
+        y += std::clamp(to_y - y, -4, 1);
+        move_pointer(x, y);
+    }
+    release_button();
+}
+
+struct DragCase {
+    const char* name;
+    int to_x, to_y;
+    int box_x, box_y;
+};
+
+std::ostream& operator<<(std::ostream& out, const DragCase& c)
+{
+    return out << c.name;
+}
+
+class DragTest : public UiTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragTest, TheBoxFollowsTheTitleStripAndStopsAtTheEdges)
+{
+    const DragCase& c = GetParam();
+    // 300 x 90 at (10, 30), grabbed 40 right of and 20 below its corner, on
+    // the title strip below the height of the close button (which a held
+    // button passing over it would press).
+    show_error_message(12);
+    drag(50, 50, c.to_x, c.to_y);
+    EXPECT_EQ(panel_rect.x, c.box_x);
+    EXPECT_EQ(panel_rect.y, c.box_y);
+    EXPECT_EQ(ui_mode, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DragTest,
+                         ::testing::Values(DragCase{"free", 150, 150, 110, 130}, DragCase{"left", 0, 50, 0, 30},
+                                           DragCase{"top", 50, 21, 10, 20}, DragCase{"right", 671, 50, 372, 30},
+                                           DragCase{"bottom", 50, 451, 10, 362},
+                                           DragCase{"bottom_right", 671, 451, 372, 362}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiTest, ABoxLargerThanTheWindowIsHeldAtTheTopLeft)
+{
+    ASSERT_TRUE(open_box(700, 500));
+    const char* none[] = {""};
+    draw_message_box("Wide", none, none);
+    drag(50, 35, 54, 39);
+    EXPECT_EQ(panel_rect.x, 0);
+    EXPECT_EQ(panel_rect.y, 20);
+}
+
+TEST_F(UiTest, APointerThatLeavesTheBoxInOneStepLeavesItBehind)
+{
+    show_error_message(11);
+    move_pointer(50, 35);
+    press_button();
+    move_pointer(400, 300);
+    move_pointer(404, 304);
+    release_button();
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 30);
+}
+
+TEST_F(UiTest, ANewGrabAfterAReleaseDoesNotMoveTheBox)
+{
+    show_error_message(11);
+    drag(50, 35, 70, 45);  // box at (30, 40)
+    ASSERT_EQ(panel_rect.x, 30);
+    move_pointer(200, 50);
+    press_button();  // a fresh grab only records where the box was taken
+    EXPECT_EQ(panel_rect.x, 30);
+    EXPECT_EQ(panel_rect.y, 40);
+    move_pointer(210, 52);
+    release_button();
+    EXPECT_EQ(panel_rect.x, 40);
+    EXPECT_EQ(panel_rect.y, 42);
+}
+
+TEST_F(UiTest, TheEventLoopDragsAndItsReleaseEndsTheGrab)
+{
+    show_error_message(11);
+    auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError(); };
+    auto motion = [&](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Uint16>(x);
+        e.motion.y = static_cast<Uint16>(y);
+        push(e);
+    };
+    auto button = [&](Uint8 type, Uint8 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.type = type;
+        e.button.button = which;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        push(e);
+    };
+    motion(50, 35);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    motion(54, 38);
+    motion(58, 41);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    motion(200, 200);  // no button: the box stays
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    run_event_loop();
+    EXPECT_EQ(panel_rect.x, 18);
+    EXPECT_EQ(panel_rect.y, 36);
+    EXPECT_EQ(drag_dx, 0);
+    EXPECT_EQ(drag_dy, 0);
+    EXPECT_EQ(mouse_button_down, 0);
+
+    // A wheel step is a press too: on the bar away from the icons it closes the box.
+    motion(20, 10);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP);
+    push(quit);
+    run_event_loop();
+    EXPECT_EQ(ui_mode, 0);
+}
+
+}  // namespace

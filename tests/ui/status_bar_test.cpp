@@ -1,0 +1,154 @@
+// The status bar: background, counter and name fields, the five icons at
+// every window width.
+#include <cstdio>
+#include <string>
+
+#include "services/tape.h"
+#include "shell/app.h"
+#include "shell/settings.h"
+#include "support/ui_fixture.h"
+#include "ui/drawing.h"
+#include "ui/images.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
+
+namespace {
+
+const SDL_Color white = overlay_colour(colour_white);
+const SDL_Color grey = overlay_colour(colour_light_grey);
+
+class StatusBarTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        saved_tape_ = tape_file;
+        tape_file = nullptr;
+        tape_name.clear();
+        disk_name.clear();
+        cartridge_name.clear();
+    }
+    void TearDown() override
+    {
+        if (tape_file && tape_file != saved_tape_)
+            std::fclose(tape_file);
+        tape_file = saved_tape_;
+        tape_name.clear();
+        disk_name.clear();
+        cartridge_name.clear();
+        ui_set_window(672, 432);
+        redraw_status_bar();
+    }
+    std::FILE* saved_tape_ = nullptr;
+};
+
+int field_mismatches(SDL_Rect field, const std::string& text)
+{
+    return text_mismatches(status_bar_surface, field, text.c_str(), font_sans_11, false, white);
+}
+
+TEST_F(StatusBarTest, NamesStandInTheirWhiteFields)
+{
+    tape_name = "GAME.K7";
+    disk_name = "utilities.fd";
+    cartridge_name = "a cartridge name far too wide for its field.rom";
+    redraw_status_bar();
+    ASSERT_NE(status_bar_surface, nullptr);
+    EXPECT_EQ(field_mismatches(make_rect(80, 2, 100, 15), tape_name), 0);
+    EXPECT_EQ(field_mismatches(make_rect(210, 2, 100, 15), disk_name), 0);
+    EXPECT_EQ(field_mismatches(make_rect(362, 2, 100, 15), cartridge_name), 0);  // cut at the field's edge
+    EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), ""), 0);  // no tape: empty counter
+
+    // Background and bottom line across the window's width.
+    EXPECT_EQ(raw_pixel(status_bar_surface, 0, 0), colour_light_grey);
+    EXPECT_EQ(raw_pixel(status_bar_surface, 671, 18), colour_light_grey);
+    EXPECT_EQ(raw_pixel(status_bar_surface, 0, 19), colour_white);
+    EXPECT_EQ(raw_pixel(status_bar_surface, 671, 19), colour_white);
+
+    tape_name.clear();
+    redraw_status_bar();
+    EXPECT_EQ(field_mismatches(make_rect(80, 2, 100, 15), ""), 0);
+}
+
+TEST_F(StatusBarTest, TheCounterShowsBlockAndLengthWhileATapeIsOpen)
+{
+    tape_file = std::tmpfile();
+    ASSERT_NE(tape_file, nullptr);
+    struct Case {
+        int block, blocks;
+        const char* shown;
+    };
+    for (const Case c : {Case{0, 100, "000/100"}, Case{1, 2, "001/002"}, Case{1000, 1234, "1000/1234"}}) {
+        tape_block = c.block;
+        tape_blocks = c.blocks;
+        draw_tape_counter();
+        EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), c.shown), 0) << c.shown;
+    }
+    std::fclose(tape_file);
+    tape_file = nullptr;
+    draw_tape_counter();
+    EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), ""), 0);
+}
+
+struct Placement {
+    int window_width;
+    int xs[5];  // where icons 0..4 stand
+};
+
+class IconPlacementTest : public StatusBarTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(IconPlacementTest, IconsStandAtTheirPlacesTheRightOnesFromTheRightEdge)
+{
+    const Placement& p = GetParam();
+    ui_set_window(p.window_width, 432);
+    redraw_status_bar();
+    // Icons drawn later cover earlier ones; check each where no later one lies.
+    for (int i = 0; i < 5; ++i) {
+        SDL_Surface* picture = ui_images[status_hotspots[i].image].normal;
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(status_icon_x(status_hotspots[i]), p.xs[i]) << i;
+        if (p.xs[i] + picture->w > status_bar_width)
+            continue;  // beyond the bar's surface: never seen
+        bool covered = false;
+        for (int later = i + 1; later < 5; ++later) {
+            const int later_w = ui_images[status_hotspots[later].image].normal->w;
+            covered = covered || (p.xs[later] < p.xs[i] + picture->w && p.xs[i] < p.xs[later] + later_w);
+        }
+        if (!covered) {
+            EXPECT_EQ(picture_mismatches(status_bar_surface, p.xs[i], 2, picture), 0) << "icon " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, IconPlacementTest,
+                         ::testing::Values(Placement{672, {56, 186, 316, 603, 655}},
+                                           Placement{1344, {56, 186, 316, 1275, 1327}},
+                                           Placement{336, {56, 186, 316, 267, 319}}));
+
+TEST_F(StatusBarTest, AtTheSmallestWidthOptionsAndHelpAreDrawnOverTheMemoIcon)
+{
+    ui_set_window(336, 216);
+    redraw_status_bar();
+    SDL_Surface* help = ui_images[93].normal;
+    SDL_Surface* options = ui_images[92].normal;
+    EXPECT_EQ(picture_mismatches(status_bar_surface, 319, 2, help), 0);
+    EXPECT_EQ(picture_mismatches(status_bar_surface, 267, 2, options), 0);
+    // Between them (317, 318) the memo icon still shows.
+    SDL_Surface* memo = ui_images[97].normal;
+    for (int y = 2; y < 18; ++y)
+        for (const int x : {317, 318})
+            EXPECT_TRUE(same_colour(pixel_colour(status_bar_surface, x, y), pixel_colour(memo, x - 316, y - 2)));
+}
+
+TEST_F(StatusBarTest, AWindowWiderThanTheBarLeavesTheRightIconsOutside)
+{
+    ui_set_window(2200, 432);
+    redraw_status_bar();  // icons at 2131 and 2183 fall outside the 2048-pixel bar
+    EXPECT_EQ(status_bar_surface->w, status_bar_width);
+    EXPECT_EQ(raw_pixel(status_bar_surface, 2047, 10), colour_light_grey);
+    EXPECT_EQ(raw_pixel(status_bar_surface, 2047, 19), colour_white);
+    EXPECT_EQ(picture_mismatches(status_bar_surface, 56, 2, ui_images[95].normal), 0);
+    EXPECT_EQ(ui_mode, 0);  // no copy was reported as failed
+}
+
+}  // namespace

@@ -1,5 +1,11 @@
 #include "machine/run_loop.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <SDL.h>
 
 #include "cpu6809/cpu.h"
@@ -95,7 +101,60 @@ void audio_callback(void*, uint8_t* buffer, int length)
     poll_shift_keys();
 }
 
-// SDL runs the audio callback under the audio device lock, so holding that
-// lock keeps the main thread's work between two samples.
-void lock_emulation() { SDL_LockAudio(); }
-void unlock_emulation() { SDL_UnlockAudio(); }
+namespace {
+
+// Without a sound device the machine still has to run: a thread of ours
+// then calls the audio callback at the pace of the sound card it stands
+// for, and throws the samples away.
+std::thread silent_clock;
+std::mutex silent_clock_mutex;  // held while the silent clock runs a buffer
+std::atomic<bool> silent_clock_running{false};
+
+void run_silent_clock()
+{
+    std::array<uint8_t, audio_buffer_samples> buffer{};
+    const auto period = std::chrono::microseconds(1000000LL * audio_buffer_samples / audio_sample_rate);
+    auto next = std::chrono::steady_clock::now();
+    while (silent_clock_running.load()) {
+        {
+            std::lock_guard<std::mutex> lock(silent_clock_mutex);
+            audio_callback(nullptr, buffer.data(), audio_buffer_samples);
+        }
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now)
+            next = now;  // fell behind: don't try to catch up in a burst
+        std::this_thread::sleep_until(next);
+    }
+}
+
+}  // namespace
+
+void start_silent_clock()
+{
+    if (silent_clock_running.exchange(true))
+        return;
+    silent_clock = std::thread(run_silent_clock);
+}
+
+void stop_silent_clock()
+{
+    if (!silent_clock_running.exchange(false))
+        return;
+    silent_clock.join();
+}
+
+// SDL runs the audio callback under the audio device lock, and the silent
+// clock under its own mutex; holding both keeps the main thread's work
+// between two samples, whichever of them drives the machine.
+void lock_emulation()
+{
+    SDL_LockAudio();
+    silent_clock_mutex.lock();
+}
+
+void unlock_emulation()
+{
+    silent_clock_mutex.unlock();
+    SDL_UnlockAudio();
+}

@@ -22,6 +22,11 @@ void audio_callback(void* user_data, uint8_t* buffer, int length);
 // cycles run beyond n (for n <= 0 runs nothing and returns -n).
 int run_cycles(int n);
 
+// When no sound device can be opened, a thread of the program's own runs the
+// audio callback at the sound card's pace instead (the samples are dropped).
+void start_silent_clock();
+void stop_silent_clock();
+
 // Main-thread code that touches machine state (reset key, media loading,
 // key events, pages that change settings) holds this lock, so that it never
 // overlaps a processor step: the audio callback runs under the same lock.

@@ -174,8 +174,11 @@ void start_up_machine_and_window()
 
 void start_up_audio()
 {
-    if (SDL_Init(SDL_INIT_AUDIO) < 0)
+    bool audio = true;
+    if (SDL_Init(SDL_INIT_AUDIO) < 0) {
         show_sdl_error(3);
+        audio = false;
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = audio_sample_rate;
     wanted.format = AUDIO_U8;
@@ -183,15 +186,21 @@ void start_up_audio()
     wanted.samples = audio_buffer_samples;
     wanted.callback = audio_callback;
     wanted.userdata = nullptr;
-    if (SDL_OpenAudio(&wanted, nullptr) < 0)
+    if (audio && SDL_OpenAudio(&wanted, nullptr) < 0) {
         show_sdl_error(4);
-    SDL_PauseAudio(0);
+        audio = false;
+    }
+    if (audio)
+        SDL_PauseAudio(0);
+    else
+        start_silent_clock();  // no sound, but the machine runs
 }
 
 void shut_down()
 {
     emulation_paused = 1;
     SDL_PauseAudio(1);
+    stop_silent_clock();
     save_settings();
     SDL_Delay(100);
     TTF_Quit();

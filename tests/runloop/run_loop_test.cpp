@@ -230,3 +230,30 @@ TEST_F(RunLoop, LoweredFrameSkipWrapsAtTheNextFrameEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunLoop, SilentClockRunsTheMachineAtTheSoundCardsPace)
+{
+    fill(nop);
+    start_silent_clock();
+    start_silent_clock();  // a second start is harmless
+    SDL_Delay(300);
+    {
+        EmulationLock lock;  // holds the clock off between two buffers
+        const long seen = opcode_fetches;
+        SDL_Delay(100);
+        EXPECT_EQ(opcode_fetches, seen);
+    }
+    stop_silent_clock();
+    const long fetches = opcode_fetches;
+    // About 0.4 s of machine time at 1 MHz, in whole buffers of 46 ms; a
+    // clock that ran flat out would have run millions of cycles.
+    EXPECT_GT(fetches * 2, 40000);  // at least one buffer ran
+    EXPECT_LT(fetches * 2, 700000);
+    SDL_Delay(100);
+    EXPECT_EQ(opcode_fetches, fetches) << "stopped for good";
+    stop_silent_clock();  // a second stop is harmless
+}
+
+}  // namespace

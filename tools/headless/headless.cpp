@@ -66,17 +66,30 @@ std::optional<std::pair<int, int>> host_event_for_key(int k)
     return std::nullopt;
 }
 
-// The emulated key giving character ch, and whether SHIFT is needed.
-std::optional<std::pair<int, bool>> key_for_character(unsigned char ch)
+// A key giving character ch that a host key reaches, whether it needs
+// SHIFT, and that host key. Several keys may give the same character (the
+// digits are also on the keypad, which drives the joysticks).
+struct KeyChoice {
+    int key;
+    bool shifted;
+    std::pair<int, int> host;
+};
+
+std::optional<KeyChoice> key_for_character(unsigned char ch)
 {
-    if (ch == '\n')
-        return std::pair{enter_key, false};
-    for (int k = 0; k < 80; ++k)
-        if (key_codes[k] == ch)
-            return std::pair{k, false};
-    for (int k = 0; k < 80; ++k)
-        if (key_codes[80 + k] == ch)
-            return std::pair{k, true};
+    if (ch == '\n') {
+        if (auto host = host_event_for_key(enter_key))
+            return KeyChoice{enter_key, false, *host};
+        return std::nullopt;
+    }
+    for (bool shifted : {false, true}) {
+        for (int k = 0; k < 80; ++k) {
+            if (key_codes[(shifted ? 80 : 0) + k] != ch)
+                continue;
+            if (auto host = host_event_for_key(k))
+                return KeyChoice{k, shifted, *host};
+        }
+    }
     return std::nullopt;
 }
 
@@ -164,10 +177,10 @@ void headless_type(std::string_view text, long long at_frame)
     // Caps lock is on after power-on; track it to type either case.
     bool caps = caps_lock == 1;
     for (unsigned char ch : text) {
-        auto key = key_for_character(ch);
-        if (!key)
+        auto choice = key_for_character(ch);
+        if (!choice)
             continue;
-        auto [k, shifted] = *key;
+        bool shifted = choice->shifted;
         if (is_letter(ch)) {
             const bool want_caps = ch >= 'A' && ch <= 'Z';
             if (want_caps != caps) {
@@ -177,15 +190,12 @@ void headless_type(std::string_view text, long long at_frame)
             }
             shifted = false;  // caps lock gives the case
         }
-        auto event = host_event_for_key(k);
-        if (!event)
-            continue;
         std::optional<std::pair<int, int>> shift;
         if (shifted)
             shift = host_event_for_key(shift_key);
         if (shift)
             pending_keys.push_back({frame, true, shift->first, shift->second});
-        queue_tap(frame, *event);
+        queue_tap(frame, choice->host);
         if (shift)
             pending_keys.push_back({frame - gap_frames, false, shift->first, shift->second});
     }
@@ -200,5 +210,11 @@ const HeadlessTotals& headless_totals() { return totals; }
 
 bool headless_save_screenshot(const std::string& path)
 {
-    return screen_surface && SDL_SaveBMP(screen_surface, path.c_str()) == 0;
+    if (!screen_surface)
+        return false;
+    // The window as it is presented: with the open box and the status bar,
+    // which a present copies in only every tenth time.
+    status_refresh_countdown = 0;
+    refresh_screen();
+    return SDL_SaveBMP(screen_surface, path.c_str()) == 0;
 }

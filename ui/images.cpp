@@ -266,13 +266,25 @@ void set_sizes(std::array<HotSpot, N>& table, const ButtonDef& def)
     }
 }
 
-// Copies the rendered label onto both pictures of a pair.
-void copy_label(SDL_Surface* label, const ImagePair& pair, int x, int y, int normal_code, int pressed_code)
+// Renders a label in the normal style (a title field may have left the font
+// bold) and copies it onto both pictures of a pair. A failed rendering is
+// reported with render_code and ends the caller's work (false); a failed
+// copy is reported with its code, when it has one, and drawing goes on.
+bool draw_label(const ImagePair& pair, TTF_Font* font, const char* text, int x, int y, int render_code,
+                int normal_code, int pressed_code)
 {
+    if (font)
+        TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+    SDL_Surface* label = render_text(font, text, text_black);
+    if (!label) {
+        show_sdl_error(render_code);
+        return false;
+    }
     if (copy_picture(label, pair.normal, x, y) < 0 && normal_code)
         show_sdl_error(normal_code);
     if (copy_picture(label, pair.pressed, x, y) < 0 && pressed_code)
         show_sdl_error(pressed_code);
+    return true;
 }
 
 void draw_glyph_pair(const ImagePair& pair, const uint32_t* glyph, int x, int rows)
@@ -416,14 +428,8 @@ void build_button_images()
             }
             continue;
         }
-        if (font_sans_11)
-            TTF_SetFontStyle(font_sans_11, TTF_STYLE_NORMAL);
-        SDL_Surface* label = render_text(font_sans_11, def.label, text_black);
-        if (!label) {
-            show_sdl_error(25);
+        if (!draw_label(pair, font_sans_11, def.label, 4, 1, 25, 26, 27))
             return;
-        }
-        copy_label(label, pair, 4, 1, 26, 27);
     }
 }
 
@@ -446,15 +452,9 @@ void build_key_images()
             }
             continue;
         }
-        if (font_sans_9)
-            TTF_SetFontStyle(font_sans_9, TTF_STYLE_NORMAL);
-        SDL_Surface* label = render_text(font_sans_9, key.label, text_black);
-        if (!label) {
-            show_sdl_error(24);
-            return;
-        }
         // No failure code is assigned to the key label copy; a missing
         // picture is reported where it is used.
-        copy_label(label, pair, 3, 2, 0, 0);
+        if (!draw_label(pair, font_sans_9, key.label, 3, 2, 24, 0, 0))
+            return;
     }
 }

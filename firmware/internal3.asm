@@ -17,7 +17,12 @@ menu_main
         JSR upper
         CMPA #'L'
         BEQ .lang
-        LDX #menu_table
+        CMPA #CART_KEY
+        BNE .table
+        TST CART_OK
+        BEQ .key
+        JMP K_CART_START
+.table        LDX #menu_table
 .find   LDB ,X
         BEQ .key
         CMPA ,X
@@ -35,14 +40,51 @@ menu_main
 menu_table
         FCB '1'
         FDB item_monitor,K_MONITOR
+        FCB '2'
+        FDB item_tape,tape_page
+        FCB '3'
+        FDB item_disk,disk_page
+        FCB '4'
+        FDB item_printer,printer_page
+        FCB '5'
+        FDB item_pen,pen_page
+        FCB '6'
+        FDB item_joysticks,joystick_page
+        FCB '7'
+        FDB item_music,music_page
+        FCB '8'
+        FDB item_modes,modes_page
         FCB 0
 
 item_monitor    FDB .fr,.en
-.fr     FCC "Moniteur (langage machine)",0
-.en     FCC "Machine-code monitor",0
+.fr     FCC "Moniteur",0
+.en     FCC "Monitor",0
+item_tape       FDB .fr,.en
+.fr     FCC "Cassette",0
+.en     FCC "Tape",0
+item_disk       FDB .fr,.en
+.fr     FCC "Disquette",0
+.en     FCC "Disk",0
+item_printer    FDB .fr,.en
+.fr     FCC "Imprimante",0
+.en     FCC "Printer",0
+item_pen        FDB .fr,.en
+.fr     FCC "Crayon optique",0
+.en     FCC "Light pen",0
+item_joysticks  FDB .fr,.en
+.fr     FCC "Manettes",0
+.en     FCC "Joysticks",0
+item_music      FDB .fr,.en
+.fr     FCC "Musique",0
+.en     FCC "Music",0
+item_modes      FDB .fr,.en
+.fr     FCC "Modes d'affichage",0
+.en     FCC "Display modes",0
 
 MENU_ROW        EQU 10
-MENU_COL        EQU 8
+MENU_COL        EQU 2
+MENU_COL2       EQU 20
+CART_KEY        EQU '9'
 
 draw_start_screen
         LDD #WHITE*256+BLUE
@@ -69,13 +111,12 @@ draw_start_screen
         LDX #TEXT_BUF
         LDA #7
         JSR centred
-* the menu
+* the menu, in two columns
         LDY #menu_table
-        LDA #MENU_ROW
-.item   LDB ,Y
+        LDD #MENU_ROW*256+MENU_COL
+.item   TST ,Y
         BEQ .items_done
-        PSHS A
-        LDB #MENU_COL
+        PSHS D
         JSR K_LOCATE
         LDD #YELLOW*256+BLUE
         JSR K_COLOUR
@@ -87,11 +128,31 @@ draw_start_screen
         JSR K_PUTS
         LDX 1,Y
         JSR K_PUTS_LANG
-        PULS A
+        PULS D
         ADDA #2
-        LEAY 5,Y
+        CMPA #MENU_ROW+8
+        BLO .same
+        LDD #MENU_ROW*256+MENU_COL2
+.same   LEAY 5,Y
         BRA .item
 .items_done
+* the memo cartridge, when there is a valid one
+        JSR K_CART_CHECK
+        BCS .no_cart
+        LDA #MENU_ROW+9
+        LDB #MENU_COL
+        JSR K_LOCATE
+        LDD #YELLOW*256+BLUE
+        JSR K_COLOUR
+        LDA #CART_KEY
+        JSR K_PUTC
+        LDD #CYAN*256+BLUE
+        JSR K_COLOUR
+        LDX #gap_text
+        JSR K_PUTS
+        LDX #CART_NAME
+        JSR K_PUTS
+.no_cart
 * the language key
         LDD #21*256+MENU_COL
         JSR K_LOCATE
@@ -418,6 +479,9 @@ months
 .m12f   FCC "d",E_ACUTE,"cembre",0
 .m12e   FCC "December",0
 
+        INCLUDE "files.inc"
+        INCLUDE "pages.inc"
+
 * ======================================================== $24E0: initialisation
 * Entered through the jump table at $3FF6 by the reset. Power-on writes
 * the date text at $2B90 and the six bytes from $24E2.
@@ -427,6 +491,8 @@ init_routine
         ASSERT *==$24E2
         LDX #B3_DATE_TEXT
         JSR parse_date
+        CLR APP_UNIT
+        CLR APP_COLOUR
         PULS A,B,X,Y,U,PC
 
 * ======================================================== $29C8: date parser
@@ -540,6 +606,26 @@ tape_routine
         AT $3338
 tape_read_trap
         FCB $42,$39
+
+* ======================================================== $3F80: file routines
+* For code that runs with this bank in the cartridge window, and for the
+* monitor ROM through K_CALL3. C set and FILE_ERR on failure.
+        AT B3_FILE_NAME
+        JMP fs_file_name
+        ASSERT *==B3_FILE_SAVE
+        JMP fs_save
+        ASSERT *==B3_FILE_LOAD
+        JMP fs_load
+        ASSERT *==B3_FILE_DELETE
+        JMP fs_delete
+        ASSERT *==B3_DIRECTORY
+        JMP fs_directory
+        ASSERT *==B3_FORMAT
+        JMP fs_format
+        ASSERT *==B3_BOOT
+        JMP fs_boot
+        ASSERT *==B3_FILE_ERROR
+        JMP fs_error_text
 
 * ======================================================== $3FF3: jump table
         AT $3FF3

@@ -84,34 +84,39 @@ set_bank
         PULS D,X,PC
 
 * Tape byte (kernel entry): A = 1 reads a byte into A; any other A writes
-* the byte in B. Runs bank 3's tape routine and gives the cartridge window
-* back as it was.
+* the byte in B, through bank 3's tape routine.
 tape_byte
-        PSHS B
-        LDB SYS_ROMBANK
-        PSHS B
+        PSHS X
+        LDX #B3_TAPE
+        BSR call_bank3
+        PULS X,PC
+
+* Calls the routine at X in internal ROM bank 3 with A and B as given, then
+* gives the cartridge window back as it was (kernel entry). A, B and CC
+* come back from the routine.
+call_bank3
+        PSHS D
+        LDA SYS_ROMBANK
         LDB IO_SYSTEM
-        PSHS B
-        LDB IO_CART_RAM
-        PSHS B                  ; 0,S $E7E6  1,S $E7C3  2,S bank  3,S byte
-        PSHS A
+        PSHS D
+        LDA IO_CART_RAM
+        PSHS A                  ; 0,S $E7E6  1,S bank  2,S $E7C3  3,S D
         LDA #3
         LDB #1
         BSR set_bank
-        PULS A
-        LDB 3,S
-        JSR B3_TAPE
-        PSHS A
-        LDA 3,S
-        LDB 2,S
+        LDD 3,S
+        JSR ,X
+        PSHS CC,D               ; 0,S CC  1,S D  3,S $E7E6  4,S bank  5,S $E7C3
+        LDA 4,S
+        LDB 5,S
         ANDB #SYS_INTERNAL
         BSR set_bank
-        LDB 2,S
+        LDB 5,S
         STB IO_SYSTEM
-        LDB 1,S
+        LDB 3,S
         STB IO_CART_RAM
-        PULS A
-        LEAS 4,S
+        PULS CC,D
+        LEAS 5,S
         RTS
 
 * Print the byte in B (kernel entry). C set when it was not printed.
@@ -171,6 +176,7 @@ reset_main
         STD SYS_TICKS
         CLR CUR_ON
         CLR CUR_SHOWN
+        CLR CUR_HIDDEN
         CLR CON_BUSY
         CLR CON_ESC
         LDA #1
@@ -309,6 +315,8 @@ read_sector
 getc
         BSR inkey
         BCS .got
+        TST CUR_HIDDEN
+        BNE .hidden_wait
         INC CON_BUSY
         LDA #1
         STA CUR_ON
@@ -330,6 +338,10 @@ getc
         PULS A
         ORCC #1
 .got    RTS
+.hidden_wait
+        BSR inkey
+        BCC .hidden_wait
+        RTS
 
 * The key buffer is filled by the timer interrupt while KEY_POLL is set;
 * the routines below fill it themselves when the interrupt cannot (I set,
@@ -847,6 +859,122 @@ locate
         JMP glyph_address
         ASSERT *==K_PUTS_LANG
         JMP puts_lang
+        ASSERT *==K_CALL3
+        JMP call_bank3
+        ASSERT *==K_CART_CHECK
+        JMP cart_check
+        ASSERT *==K_CART_START
+        JMP cart_start
+        ASSERT *==K_PUTDEC
+        JMP putdec
+
+* ======================================================== memo cartridge
+* C clear when bank 0 of the memo cartridge ends with a valid header: a
+* name at $3FE0 (up to 24 characters, ended by $04 or $00), the 16-bit
+* sum of $3FE0-$3FFB at $3FFC, the start address at $3FFE. The name goes
+* to CART_NAME and CART_OK says the outcome. The cartridge window is given
+* back as it was.
+cart_check
+        PSHS D,X,Y,U
+        LDA SYS_ROMBANK
+        LDB IO_SYSTEM
+        PSHS D
+        LDA IO_CART_RAM
+        PSHS A
+        CLR CART_OK
+        CLR CART_NAME
+        CLRA
+        CLRB
+        JSR set_bank
+        LDX #$3FE0
+        LDY #0
+.sum    LDB ,X+
+        CLRA
+        LEAY D,Y
+        CMPX #$3FFC
+        BNE .sum
+        CMPY $3FFC
+        BNE .done
+        LDX #$3FE0
+        LDU #CART_NAME
+        LDB #24
+.name   LDA ,X+
+        BEQ .end
+        CMPA #$04
+        BEQ .end
+        CMPA #$20
+        BLO .bad
+        CMPA #$7F
+        BEQ .bad
+        STA ,U+
+        DECB
+        BNE .name
+.end    CLR ,U
+        TST CART_NAME
+        BEQ .done
+        LDA #1
+        STA CART_OK
+        BRA .done
+.bad    CLR CART_NAME
+.done   LDA 1,S
+        LDB 2,S
+        ANDB #SYS_INTERNAL
+        JSR set_bank
+        LDB 2,S
+        STB IO_SYSTEM
+        LDB ,S
+        STB IO_CART_RAM
+        LEAS 3,S
+        TST CART_OK
+        BEQ .invalid
+        ANDCC #$FE
+        PULS D,X,Y,U,PC
+.invalid
+        ORCC #1
+        PULS D,X,Y,U,PC
+
+* Starts the memo cartridge at the address its header gives.
+cart_start
+        LDS #SYS_STACK
+        JSR display_defaults
+        CLRA
+        CLRB
+        JSR set_bank
+        JMP [$3FFE]
+
+* D in decimal, without leading zeroes (kernel entry).
+putdec
+        PSHS D,X,Y
+        LDX #.powers
+        CLR ,-S                 ; 0,S: a digit has been printed
+.power  LDY ,X++
+        BEQ .last
+        PSHS Y
+        LDY #0
+.count  CMPD ,S
+        BLO .digit
+        SUBD ,S
+        LEAY 1,Y
+        BRA .count
+.digit  LEAS 2,S
+        PSHS D
+        TFR Y,D
+        TSTB
+        BNE .show
+        TST 2,S
+        BEQ .skip
+.show   ADDB #'0'
+        TFR B,A
+        JSR putc
+        INC 2,S
+.skip   PULS D
+        BRA .power
+.last   ADDB #'0'
+        TFR B,A
+        JSR putc
+        LEAS 1,S
+        PULS D,X,Y,PC
+.powers FDB 10000,1000,100,10,0
 
 * ======================================================== the monitor
 MON_LINE_MAX    EQU 37
@@ -971,6 +1099,16 @@ command_table
         FDB cmd_clear
         FCB 'Q'
         FDB menu
+        FCB 'L'
+        FDB cmd_load
+        FCB 'S'
+        FDB cmd_save
+        FCB 'I'
+        FDB cmd_directory
+        FCB 'X'
+        FDB cmd_delete
+        FCB 'B'
+        FDB cmd_boot
         FCB 0
 
 * Registers shown before anything has run.
@@ -1366,6 +1504,150 @@ cmd_clear
         JSR arg_end
         JMP cls
 
+* ---------------------------------------------------------------- files
+* L name: loads a machine-code file; "0:" to "3:" before the name choose
+* a disk unit, the tape otherwise (on tape an empty name takes the next
+* file). The program's start address becomes PC for G.
+cmd_load
+        JSR file_name_arg
+        JSR arg_end
+        LDX #B3_FILE_LOAD
+        JSR call_bank3
+        LBCS file_failed
+        JSR show_file_name
+        LDX #msg_loaded
+        JSR puts_lang
+        LDD FILE_START
+        JSR puthex4
+        LDA #'-'
+        JSR putc
+        LDD FILE_END
+        JSR puthex4
+        LDA #CH_CR
+        JSR putc
+        LDX #msg_start
+        JSR puts_lang
+        LDD FILE_EXEC
+        STD REG_PC
+        JSR puthex4
+        LDA #CH_CR
+        JMP putc
+
+* S name start end [run]: saves start..end as a machine-code file that
+* starts at run (at start when run is not given).
+cmd_save
+        JSR file_name_arg
+        JSR arg_need
+        STD FILE_START
+        STD FILE_EXEC
+        JSR arg_need
+        STD FILE_END
+        JSR arg_hex
+        BCS .noexec
+        STD FILE_EXEC
+        JSR arg_end
+.noexec LDD FILE_END
+        CMPD FILE_START
+        BHS .save
+        LDX #msg_order
+        JMP mon_error
+.save   LDA #2
+        STA FILE_TYPE
+        CLR FILE_MODE
+        LDX #B3_FILE_SAVE
+        JSR call_bank3
+        BCS file_failed
+        JSR show_file_name
+        LDX #msg_saved
+        JSR puts_lang
+        LDA #CH_CR
+        JMP putc
+
+* I [unit]: the files of a disk unit (0 when not given).
+cmd_directory
+        JSR unit_arg
+        LDX #B3_DIRECTORY
+        JSR call_bank3
+        BCS file_failed
+        RTS
+
+* X name: deletes a file from a disk ("0:" to "3:" before the name).
+cmd_delete
+        JSR file_name_arg
+        JSR arg_end
+        LDX #B3_FILE_DELETE
+        JSR call_bank3
+        BCS file_failed
+        RTS
+
+* B [unit]: starts the boot sector of a disk unit.
+cmd_boot
+        JSR unit_arg
+        LDX #B3_BOOT
+        JSR call_bank3
+        BCS file_failed
+        RTS
+
+* An optional disk unit (0..3) and nothing after it: FILE_DEV.
+unit_arg
+        JSR arg_hex
+        BCC .given
+        CLRB
+        BRA .set
+.given  CMPD #3
+        BHI .bad
+        JSR arg_end
+.set    STB FILE_DEV
+        RTS
+.bad    LDX #msg_unit
+        JMP mon_error
+
+* The file name at X: FILE_DEV, FILE_NAME; X past it.
+file_name_arg
+        TFR X,Y
+        LDX #B3_FILE_NAME
+        JSR call_bank3
+        TFR Y,X
+        BCS file_failed
+        RTS
+
+* Says why a file operation failed, and starts the command loop again.
+file_failed
+        JSR new_line_if
+        JSR warn_on
+        LDX #B3_FILE_ERROR
+        JSR call_bank3
+        JSR warn_off
+        LDA #CH_CR
+        JSR putc
+        JMP mon_loop
+
+* "NAME.EXT " (trailing spaces of the name left out).
+show_file_name
+        LDX #FILE_NAME
+        LDB #8
+.name   LDA ,X+
+        CMPA #' '
+        BEQ .ext
+        JSR putc
+        DECB
+        BNE .name
+.ext    LDX #FILE_NAME+8
+        LDA ,X
+        CMPA #' '
+        BEQ .end
+        LDA #'.'
+        JSR putc
+        LDB #3
+.char   LDA ,X+
+        CMPA #' '
+        BEQ .end
+        JSR putc
+        DECB
+        BNE .char
+.end    LDA #' '
+        JMP putc
+
 * ---------------------------------------------------------------- parsing
 * Skips the spaces at X.
 skip_spaces
@@ -1558,12 +1840,25 @@ msg_nowrite     FDB .fr,.en
 msg_break       FDB .fr,.en
 .fr     FCC "Point d'arr",E_CIRC,"t en ",0
 .en     FCC "Breakpoint at ",0
+msg_loaded      FDB .fr,.en
+.fr     FCC "charg",E_ACUTE," en ",0
+.en     FCC "loaded at ",0
+msg_start       FDB .fr,.en
+.fr     FCC "Lancement en ",0
+.en     FCC "Start address ",0
+msg_saved       FDB .fr,.en
+.fr     FCC "enregistr",E_ACUTE,0
+.en     FCC "saved",0
+msg_unit        FDB .fr,.en
+.fr     FCC "Unit",E_ACUTE," de disquette 0 ",A_GRAVE," 3",0
+.en     FCC "Disk unit 0 to 3",0
 msg_ended       FDB .fr,.en
 .fr     FCC "Programme termin",E_ACUTE,0
 .en     FCC "Program ended",0
 
 help_table
-        FDB help_d,help_m,help_f,help_g,help_r,help_c,help_q,0
+        FDB help_d,help_m,help_f,help_g,help_r,help_l,help_s,help_i,help_x,help_b
+        FDB help_c,help_q,0
 help_d  FDB .fr,.en
 .fr     FCC "D [adr [fin]]      voir la m",E_ACUTE,"moire",0
 .en     FCC "D [addr [end]]     show memory",0
@@ -1579,6 +1874,21 @@ help_g  FDB .fr,.en
 help_r  FDB .fr,.en
 .fr     FCC "R [reg valeur]     registres",0
 .en     FCC "R [reg value]      registers",0
+help_l  FDB .fr,.en
+.fr     FCC "L [u:]nom          charger",0
+.en     FCC "L [u:]name         load a file",0
+help_s  FDB .fr,.en
+.fr     FCC "S [u:]nom d",E_ACUTE,"but fin [lanc.]",0
+.en     FCC "S [u:]name start end [run]",0
+help_i  FDB .fr,.en
+.fr     FCC "I [u]              catalogue disque",0
+.en     FCC "I [u]              disk directory",0
+help_x  FDB .fr,.en
+.fr     FCC "X u:nom            effacer un fichier",0
+.en     FCC "X u:name           delete a file",0
+help_b  FDB .fr,.en
+.fr     FCC "B [u]              d",E_ACUTE,"marrer le disque",0
+.en     FCC "B [u]              boot from disk",0
 help_c  FDB .fr,.en
 .fr     FCC "C                  effacer l'",E_ACUTE,"cran",0
 .en     FCC "C                  clear the screen",0

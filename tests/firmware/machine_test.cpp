@@ -187,7 +187,14 @@ TEST_F(FirmwareMachine, StartScreenShowsTitleDateAndMenu)
 {
     EXPECT_EQ(trimmed_row(5), "Micrologiciel libre du TO9+") << screen();
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
-    EXPECT_EQ(trimmed_row(10), "1  Moniteur (langage machine)") << screen();
+    // two columns of entries, from column 2 and column 20
+    const char* const entries[] = {"1  Moniteur", "2  Cassette",       "3  Disquette", "4  Imprimante",
+                                   "5  Crayon optique", "6  Manettes", "7  Musique",   "8  Modes d'affichage"};
+    for (int i = 0; i < 8; ++i) {
+        const int row = 10 + 2 * (i % 4);
+        const std::size_t col = i < 4 ? 2 : 20;
+        EXPECT_EQ(row_text(row).find(entries[i]), col) << entries[i] << "\n" << screen();
+    }
     EXPECT_EQ(trimmed_row(21), "L  English") << screen();
     EXPECT_EQ(trimmed_row(23).rfind("Tapez le num\x80ro de votre choix", 0), 0u) << screen();
 }
@@ -234,7 +241,8 @@ TEST_F(FirmwareMachine, LanguageKeySwitchesBetweenFrenchAndEnglish)
     type("L");
     EXPECT_EQ(trimmed_row(5), "Open firmware for the TO9+") << screen();
     EXPECT_EQ(trimmed_row(7), "Today is Tuesday, 5 March 2024") << screen();
-    EXPECT_EQ(trimmed_row(10), "1  Machine-code monitor") << screen();
+    EXPECT_EQ(row_text(10).find("1  Monitor"), 2u) << screen();
+    EXPECT_EQ(row_text(16).find("8  Display modes"), 20u) << screen();
     EXPECT_EQ(trimmed_row(21), "L  Fran\x82" "ais") << screen();
     type("L");
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
@@ -291,7 +299,7 @@ struct TypingError {
 };
 
 const TypingError typing_errors[] = {
-    {"X 1234\n", "Commande inconnue (H : aide)"},
+    {"Z 1234\n", "Commande inconnue (H : aide)"},
     {"D 12345\n", "Nombre hexad\x80" "cimal attendu"},
     {"D 70G0\n", "Nombre hexad\x80" "cimal attendu"},
     {"F 7000\n", "Param\x81tre manquant"},
@@ -329,12 +337,14 @@ TEST_F(FirmwareMachine, StopCancelsTheLineBeingTyped)
 TEST_F(FirmwareMachine, OutputScrollsAndKeepsTheLastLines)
 {
     type("1");
-    for (int i = 0; i < 4; ++i)
-        type("H\n", 60);
+    // 12 lines of help each time: the screen scrolls
+    for (int i = 0; i < 3; ++i)
+        type("H\n", 150);
     EXPECT_EQ(row_text(24), ">") << screen();
     EXPECT_EQ(row_text(23).rfind("Q ", 0), 0u) << screen();
     EXPECT_EQ(row_text(23).find("retour au menu"), 19u) << screen();
-    EXPECT_EQ(row_text(16), "> H") << screen();
+    EXPECT_EQ(row_text(11), "> H") << screen();
+    EXPECT_EQ(row_text(12).rfind("D [adr [fin]]", 0), 0u) << screen();
 }
 
 TEST_F(FirmwareMachine, QuitGoesBackToTheStartScreen)

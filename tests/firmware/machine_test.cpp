@@ -6,182 +6,17 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "firmware_files.h"
-#include "machine/firmware_images.h"
+#include "firmware_machine.h"
 #include "machine/io_registers.h"
-#include "machine/keyboard.h"
 #include "machine/memory_map.h"
-#include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
-#include "tools/headless/headless.h"
 
 namespace {
-
-std::time_t fifth_of_march_2024()
-{
-    std::tm date{};
-    date.tm_year = 2024 - 1900;
-    date.tm_mon = 2;
-    date.tm_mday = 5;
-    date.tm_hour = 12;
-    date.tm_isdst = -1;
-    return std::mktime(&date);
-}
-
-// Offsets in ram of system RAM addresses ($6000-$9FFF is bank 1).
-constexpr std::size_t system_ram(uint16_t address) { return 0x4000u + (address - 0x6000u); }
-
-constexpr int key_shift = 81;
-constexpr int key_enter = 70;
-constexpr int key_stop = 48;
-
-// The headless machine is started once for the whole test program.
-class HeadlessMachine : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        HeadlessConfig config;
-        config.width = 672;
-        config.height = 432;
-        config.frame_skip = 1;
-        headless_start(config);
-    }
-    void TearDown() override { headless_stop(); }
-};
-
-::testing::Environment* const headless_machine = ::testing::AddGlobalTestEnvironment(new HeadlessMachine);
-
-class FirmwareMachine : public ::testing::Test {
-protected:
-
-    std::string saved_directory;
-    DateSource saved_date_source = nullptr;
-
-    void SetUp() override
-    {
-        saved_directory = firmware_directory;
-        saved_date_source = date_source;
-        firmware_directory = (std::filesystem::temp_directory_path() / "kavrel-no-firmware-dumps-here").string();
-        date_source = fifth_of_march_2024;
-        {
-            EmulationLock lock;
-            power_on();
-        }
-        headless_run_frames(50);
-    }
-    void TearDown() override
-    {
-        firmware_directory = saved_directory;
-        date_source = saved_date_source;
-    }
-
-    static void press(int k, bool shift)
-    {
-        {
-            EmulationLock lock;
-            if (shift)
-                key_state[key_shift] = key_held;
-            key_state[k] = key_held;
-            key_event(k);
-        }
-        headless_run_frames(2);
-        {
-            EmulationLock lock;
-            key_state[k] = key_released;
-            key_event(k);
-            if (shift) {
-                key_state[key_shift] = key_released;
-                key_event(key_shift);
-            }
-        }
-        headless_run_frames(2);
-    }
-
-    // Types text on the emulated keyboard ('\n' is ENT), then lets the
-    // firmware work for `frames` frames. Letters come as caps lock gives them.
-    static void type(const std::string& text, int frames = 30)
-    {
-        for (unsigned char ch : text) {
-            if (ch == '\n') {
-                press(key_enter, false);
-                continue;
-            }
-            int key = -1;
-            bool shift = false;
-            for (int k = 0; k < 80 && key < 0; ++k)
-                if (key_codes[k] == ch || (ch >= 'A' && ch <= 'Z' && key_codes[k] == ch + 32))
-                    key = k;
-            for (int k = 0; k < 80 && key < 0; ++k)
-                if (key_codes[80 + k] == ch) {
-                    key = k;
-                    shift = true;
-                }
-            ASSERT_GE(key, 0) << "no key gives " << ch;
-            press(key, shift);
-        }
-        headless_run_frames(frames);
-    }
-
-    // The text of a screen row, read back from the video memory through the
-    // firmware's own font (an inverted cell is the cursor over a glyph).
-    static std::string row_text(int row)
-    {
-        static const std::vector<uint8_t> bank0 = monitor_bank(0);
-        const std::size_t font = firmware_symbol("monitor0", "font") - 0xE000u;
-        const int glyphs = static_cast<int>(firmware_symbol("monitor0", "font_end") - firmware_symbol("monitor0", "font")) / 8;
-        std::string text;
-        for (int col = 0; col < 40; ++col) {
-            char found = '?';
-            for (int g = 0; g < glyphs && found == '?'; ++g) {
-                bool plain = true;
-                bool inverted = true;
-                for (int line = 0; line < 8; ++line) {
-                    const uint8_t pixels = ram[0x2000u + static_cast<std::size_t>(row * 320 + line * 40 + col)];
-                    const uint8_t glyph = bank0[font + static_cast<std::size_t>(g * 8 + line)];
-                    plain = plain && pixels == glyph;
-                    inverted = inverted && pixels == static_cast<uint8_t>(~glyph);
-                }
-                if (plain || inverted)
-                    found = static_cast<char>(g < 95 ? 0x20 + g : 0x80 + (g - 95));
-            }
-            text += found;
-        }
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        return text;
-    }
-
-    // The row's text without the spaces that centre it.
-    static std::string trimmed_row(int row)
-    {
-        std::string text = row_text(row);
-        text.erase(0, text.find_first_not_of(' '));
-        return text;
-    }
-
-    // The lowest row holding `text`, or -1.
-    static int find_row(const std::string& text)
-    {
-        for (int row = 24; row >= 0; --row)
-            if (row_text(row).find(text) != std::string::npos)
-                return row;
-        return -1;
-    }
-
-    static std::string screen()
-    {
-        std::string all;
-        for (int row = 0; row < 25; ++row)
-            all += row_text(row) + "\n";
-        return all;
-    }
-};
 
 TEST_F(FirmwareMachine, StartScreenShowsTitleDateAndMenu)
 {
@@ -329,7 +164,7 @@ TEST_F(FirmwareMachine, StopCancelsTheLineBeingTyped)
     type("1");
     type("F 7000 7007 55");
     press(key_stop, false);
-    headless_run_frames(10);
+    run(10);
     EXPECT_NE(ram[system_ram(0x7000)], 0x55);
     EXPECT_EQ(row_text(find_row("F 7000 7007 55") + 1), ">") << screen();
 }
@@ -358,7 +193,7 @@ TEST_F(FirmwareMachine, TimerTicksFiftyTimesASecond)
 {
     auto ticks = [] { return ram[system_ram(0x6004)] << 8 | ram[system_ram(0x6005)]; };
     const int before = ticks();
-    headless_run_frames(100);  // 100 frames of 19,968 cycles: 99.84 ticks of 20,000
+    run(100);  // 100 frames of 19,968 cycles: 99.84 ticks of 20,000
     const int after = ticks();
     EXPECT_GE(after - before, 99);
     EXPECT_LE(after - before, 100);
@@ -374,7 +209,7 @@ TEST_F(FirmwareMachine, ResetWithEitherMonitorBankComesBackToTheStartScreen)
             machine_write(0xE7C3, system);  // bit 4: monitor bank 1
             machine_reset();
         }
-        headless_run_frames(50);
+        run(50);
         EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << int(system) << "\n" << screen();
         EXPECT_EQ(io_registers[io_index(0xE7C3)] & 0x10, 0) << int(system);
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and starts KAVREL, or builds and runs every test.
 #   ./build.sh run    install what is missing, build, start the emulator
-#   ./build.sh test   install what is missing, build twice (plain, and with
-#                     AddressSanitizer + UndefinedBehaviorSanitizer), run all tests in both
+#   ./build.sh test   install what is missing, build twice (build-test/, and
+#                     build-sanitize/ with AddressSanitizer and
+#                     UndefinedBehaviorSanitizer), run all tests in both
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -46,8 +47,8 @@ run)
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
-    build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    (cd "$top/build" && ctest --output-on-failure -j "$jobs")
+    build "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd "$top/build-test" && ctest --output-on-failure -j "$jobs")
     build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON
     (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
     ;;

@@ -977,7 +977,7 @@ putdec
 .powers FDB 10000,1000,100,10,0
 
 * ======================================================== the monitor
-MON_LINE_MAX    EQU 37
+MON_LINE_MAX    EQU 76           ; two screen rows with the prompt
 
 * Enter the machine-code monitor (kernel entry).
 monitor

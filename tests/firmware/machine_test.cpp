@@ -18,6 +18,8 @@
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
 TEST_F(FirmwareMachine, StartScreenShowsTitleDateAndMenu)
 {
     EXPECT_EQ(trimmed_row(5), "Micrologiciel libre du TO9+") << screen();
@@ -100,6 +102,20 @@ TEST_F(FirmwareMachine, MonitorEchoesTheLineAndRunsAProgram)
     EXPECT_EQ(row_text(go + 2), "Programme termin\x80") << screen();
     EXPECT_EQ(row_text(go + 3).rfind("PC=", 0), 0u) << screen();
     EXPECT_NE(row_text(go + 3).find("A=41"), std::string::npos) << screen();
+}
+
+// A command longer than a screen row goes on on the next row and is kept
+// whole.
+TEST_F(FirmwareMachine, MonitorLineLongerThanARowIsKeptWhole)
+{
+    type("1");
+    type("M 7000 86 20 BD E8 00 4C 81 89 26 F8 39 12 12\n");
+    const Bytes expected = {0x86, 0x20, 0xBD, 0xE8, 0x00, 0x4C, 0x81, 0x89, 0x26, 0xF8, 0x39, 0x12, 0x12};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(ram[system_ram(0x7000) + i], expected[i]) << i;
+    const int row = find_row("> M 7000 86 20 BD E8 00 4C 81 89 26 F8 3");
+    ASSERT_GE(row, 0) << screen();
+    EXPECT_EQ(row_text(row + 1), "9 12 12") << screen();
 }
 
 TEST_F(FirmwareMachine, MonitorStopsAtABreakpointAndGoesOn)

@@ -1025,6 +1025,8 @@ swi_handler
         JSR show_regs
         BRA mon_loop
 .ended  CLR MON_CAN_GO
+        LDD MON_GO              ; the program that ended
+        STD REG_PC
         JSR new_line_if
         LDX #msg_ended
         JSR puts_lang
@@ -1321,6 +1323,7 @@ cmd_go
         JSR arg_hex
         BCS .cont
         STD REG_PC
+        STD MON_GO
         JSR arg_end
         LDX REG_S
         LDD #mon_return

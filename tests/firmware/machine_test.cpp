@@ -85,6 +85,23 @@ TEST_F(FirmwareMachine, LanguageKeySwitchesBetweenFrenchAndEnglish)
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
 }
 
+TEST_F(FirmwareMachine, LanguageIsKeptAcrossAResetButNotAPowerOn)
+{
+    type("L");
+    {
+        EmulationLock lock;
+        machine_reset();
+    }
+    run(50);
+    EXPECT_EQ(trimmed_row(7), "Today is Tuesday, 5 March 2024") << screen();
+    {
+        EmulationLock lock;
+        power_on();
+    }
+    run(50);
+    EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
+}
+
 TEST_F(FirmwareMachine, MonitorEchoesTheLineAndRunsAProgram)
 {
     type("1");
@@ -100,7 +117,7 @@ TEST_F(FirmwareMachine, MonitorEchoesTheLineAndRunsAProgram)
     ASSERT_GE(go, 0) << screen();
     EXPECT_EQ(row_text(go + 1), "A") << screen();
     EXPECT_EQ(row_text(go + 2), "Programme termin\x80") << screen();
-    EXPECT_EQ(row_text(go + 3).rfind("PC=", 0), 0u) << screen();
+    EXPECT_EQ(row_text(go + 3).rfind("PC=7000", 0), 0u) << screen();
     EXPECT_NE(row_text(go + 3).find("A=41"), std::string::npos) << screen();
 }
 

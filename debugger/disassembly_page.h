@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include <SDL.h>
 
 #include "ui/images.h"
 
@@ -9,5 +12,15 @@
 // filled by build_button_images.
 extern std::array<HotSpot, 10> disasm_buttons;
 
+// The start address shown by the digits (kept for the whole run), and the
+// address of the second instruction of the listing last drawn.
+extern uint16_t disasm_address;
+extern uint16_t disasm_next_address;
+
 void open_disassembly_page();
+// A press inside the box below its title strip while ui_mode is 5.
 void disassembly_page_click();
+// Draws the digits of disasm_address and twenty instructions from `address`.
+void draw_disassembly(uint16_t address);
+// Draws the listing line last built into a rectangle of the box.
+void draw_listing_line(SDL_Rect rect);

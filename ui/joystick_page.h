@@ -5,10 +5,17 @@
 
 #include "ui/images.h"
 
+// One row per joystick function: its name, place on the box and image; the
+// size is that of the image.
 extern std::array<HotSpot, 10> joystick_hotspots;
 // Restore and save buttons of the page; sizes filled by build_button_images.
 extern std::array<HotSpot, 2> joystick_layout_buttons;
 
 void open_joystick_page();
+// Redraws the two information lines: the last host key pressed and the
+// joystick function it drives.
 void show_joystick_correspondence();
+// A press inside the box below its title strip while ui_mode is 4.
 void joystick_page_click();
+void restore_standard_joystick_layout();
+void save_joystick_layout();

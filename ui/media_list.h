@@ -1,8 +1,30 @@
 // The lists of tape, disk and memo cartridge images in "software".
 #pragma once
 
-// Index of the first name shown on the current page (0, 20, 40, ...).
+#include <array>
+
+constexpr int media_name_slots = 500;
+constexpr int media_name_size = 32;   // 31 characters and the terminating zero
+constexpr int media_list_page = 20;   // names to a page
+
+// The names of the last scan, sorted byte-wise; media_count of them are valid.
+extern std::array<std::array<char, media_name_size>, media_name_slots> media_names;
+extern int media_count;
+
+// Index of the first name shown on the current page (0, 20, 40, ...), and
+// one past the last one shown.
 extern int list_first;
+extern int list_end;
+
+// File name suffix of each kind (0 tape, 1 disk, 2 cartridge) and the
+// window x of its list box.
+extern const std::array<const char*, 3> media_suffixes;
+extern const std::array<int, 3> media_list_x;
+
+// Fills media_names and media_count with the names in the folder that end
+// with the suffix (letter case ignored), each cut to 31 characters before
+// the test, at most 500, then sorts them.
+void scan_media_dir(const char* folder, const char* suffix);
 
 // Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
 // current page; sets ui_mode to 1000 + kind. Without files nothing changes.

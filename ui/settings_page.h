@@ -9,5 +9,12 @@
 // filled by build_button_images.
 extern std::array<HotSpot, 15> settings_hotspots;
 
+// Draws the whole page into the open box and sets ui_mode to 2.
 void draw_settings_page();
+// A press inside the box below its title strip while ui_mode is 2.
 void click_settings_page();
+
+// The processor speed one step up or down from `speed` (thousandths of the
+// nominal speed), as the page's two speed buttons move it.
+int faster_cpu_speed(int speed);
+int slower_cpu_speed(int speed);

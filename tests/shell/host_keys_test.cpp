@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <gtest/gtest.h>
 
+#include "data/resources.h"
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -352,6 +354,11 @@ protected:
         saved_joysticks_ = joystick_hotspots;
         panel_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 32, 0xFF0000, 0xFF00, 0xFF, 0);
         SDL_FillRect(panel_surface, nullptr, background);
+        // The pages also write their information lines (outside this small
+        // panel) in the interface font.
+        TTF_Init();
+        saved_font_ = font_sans_11;
+        font_sans_11 = TTF_OpenFontRW(SDL_RWFromConstMem(font_vera_sans, static_cast<int>(font_vera_sans_size)), 1, 11);
     }
     void TearDown() override
     {
@@ -364,6 +371,9 @@ protected:
         ui_images = saved_images_;
         key_hotspots = saved_keys_;
         joystick_hotspots = saved_joysticks_;
+        TTF_CloseFont(font_sans_11);
+        font_sans_11 = saved_font_;
+        TTF_Quit();
         HostKeys::TearDown();
     }
 
@@ -373,6 +383,7 @@ protected:
 
 private:
     SDL_Surface* saved_panel_ = nullptr;
+    TTF_Font* saved_font_ = nullptr;
     std::array<ImagePair, ui_image_count> saved_images_{};
     std::array<HotSpot, 84> saved_keys_{};
     std::array<HotSpot, 10> saved_joysticks_{};

@@ -1,0 +1,284 @@
+// The tape, disk and cartridge lists, driven from the status bar icons: what
+// the folder scan lists, the pages of twenty, loading and unloading.
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/reset.h"
+#include "pages_support.h"
+#include "services/tape.h"
+#include "ui/media_list.h"
+
+namespace {
+
+class MediaList : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        power_on();
+    }
+};
+
+std::vector<std::string> listed_names()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < media_count; ++i)
+        names.emplace_back(media_names[i].data());
+    return names;
+}
+
+// Row r of the open list (r = -1 is "[unload]"), in box coordinates.
+SDL_Rect list_row(int r)
+{
+    return make_rect(10, 20 + 16 * r, 188, 14);
+}
+
+// Presses the middle of list row r.
+void press_row(int r)
+{
+    click_at(panel_rect.x + 100, panel_rect.y + 20 + 16 * r + 7);
+}
+
+std::string numbered(int i, const char* suffix = ".k7")
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "game%03d%s", i, suffix);
+    return name;
+}
+
+TEST_F(MediaList, NoFolderOrNoFileOfTheKindOpensNoList)
+{
+    click_status_icon(0);
+    EXPECT_EQ(ui_mode, 0);
+    make_media("disk.fd");
+    make_media("notes.txt");
+    click_status_icon(0);
+    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(media_count, 0);
+
+    // Whatever was open stays open.
+    click_status_icon(3);
+    ASSERT_EQ(ui_mode, 1003);
+    click_status_icon(2);
+    EXPECT_EQ(ui_mode, 1003);
+    click_status_icon(1);
+    EXPECT_EQ(ui_mode, 1001);
+}
+
+TEST_F(MediaList, TwentyFilesMakeOnePageWithoutPageRow)
+{
+    for (int i = 0; i < 20; ++i)
+        make_media(numbered(i));
+    for (int language : {0, 1}) {
+        settings.language = language;
+        click_status_icon(0);
+        ASSERT_EQ(ui_mode, 1000);
+        EXPECT_EQ(panel_rect.x, 56);
+        EXPECT_EQ(panel_rect.y, 20);
+        EXPECT_EQ(panel_rect.w, 200);
+        EXPECT_EQ(panel_rect.h, 346);
+        EXPECT_TRUE(shows_text(panel_surface, list_row(-1), language ? "[unload]" : "[d\xe9" "charger]", grey_field));
+        for (int r = 0; r < 20; ++r)
+            EXPECT_TRUE(shows_text(panel_surface, list_row(r), numbered(r), grey_field)) << r;
+    }
+}
+
+TEST_F(MediaList, TwentyOneFilesMakeTwoPages)
+{
+    settings.language = 1;
+    for (int i = 0; i < 21; ++i)
+        make_media(numbered(i, ".fd"));
+    click_status_icon(1);
+    ASSERT_EQ(ui_mode, 1001);
+    EXPECT_EQ(panel_rect.x, 186);
+    EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(19), numbered(19, ".fd"), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[next...]", grey_field));
+
+    press_row(20);
+    ASSERT_EQ(ui_mode, 1001);
+    EXPECT_EQ(list_first, 20);
+    EXPECT_EQ(panel_rect.h, 16 + 42);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(20, ".fd"), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(1), "[back to first...]", grey_field));
+
+    press_row(1);
+    ASSERT_EQ(ui_mode, 1001);
+    EXPECT_EQ(list_first, 0);
+    EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(0, ".fd"), grey_field));
+
+    // French page rows.
+    settings.language = 0;
+    press_row(20);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(1), "[retour au d\xe9" "but...]", grey_field));
+    press_row(1);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[suite...]", grey_field));
+}
+
+TEST_F(MediaList, PressesBelowTheLastRowDoNothing)
+{
+    for (int i = 0; i < 21; ++i)
+        make_media(numbered(i));
+    click_status_icon(0);
+    ASSERT_EQ(ui_mode, 1000);
+    // The page row ends at window y 375; the box goes on to 381.
+    click_at(100, 378);
+    EXPECT_EQ(ui_mode, 1000);
+    EXPECT_EQ(list_first, 0);
+    EXPECT_EQ(tape_name, "");
+
+    // With one page the margin below the last name is no page row either.
+    std::filesystem::remove(std::string(media_folder) + "/" + numbered(20));
+    click_status_icon(0);
+    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(panel_rect.h, 346);
+    click_at(100, 20 + 343);
+    EXPECT_EQ(ui_mode, 1000);
+    EXPECT_EQ(tape_name, "");
+}
+
+TEST_F(MediaList, MoreThanFiveHundredFilesKeepTheFirstFiveHundred)
+{
+    std::set<std::string> made;
+    for (int i = 0; i < 501; ++i) {
+        made.insert(numbered(i, ".rom"));
+        make_media(numbered(i, ".rom"), 1);
+    }
+    click_status_icon(2);
+    ASSERT_EQ(ui_mode, 1002);
+    ASSERT_EQ(media_count, 500);
+    const std::vector<std::string> names = listed_names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 500u);
+    for (const std::string& name : names)
+        EXPECT_EQ(made.count(name), 1u) << name;
+
+    // Pages of 20: the 25th is the last.
+    for (int page = 1; page < 25; ++page)
+        press_row(20);
+    ASSERT_EQ(list_first, 480);
+    EXPECT_EQ(list_end, 500);
+    press_row(0);  // the page's first name: loaded, the list closes
+    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(cartridge_name, names[480]);
+}
+
+TEST_F(MediaList, LongNamesAreCutBeforeTheSuffixTest)
+{
+    // 34 characters: cut to 31 it no longer ends with ".k7".
+    make_media("abcdefghijklmnopqrstuvwxyz01234.k7");
+    // The first 31 characters end with ".k7": listed under the cut name.
+    const std::string cut = "abcdefghijklmnopqrstuvwxyz01.k7";
+    ASSERT_EQ(cut.size(), 31u);
+    make_media(cut + "x.k7");
+    make_media("short.k7");
+    scan_media_dir(media_folder, ".k7");
+    const std::vector<std::string> names = listed_names();
+    EXPECT_EQ(names, (std::vector<std::string>{cut, "short.k7"}));
+
+    // The cut name names no file: choosing it loads no tape.
+    open_tape("short.k7");
+    ASSERT_EQ(tape_name, "short.k7");
+    click_status_icon(0);
+    ASSERT_EQ(ui_mode, 1000);
+    press_row(0);
+    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(tape_name, "");
+    EXPECT_EQ(tape_file, nullptr);
+}
+
+TEST_F(MediaList, SuffixIgnoresCaseAndNamesSortByteWise)
+{
+    make_media("apple.k7");
+    make_media("GAME.K7");
+    make_media("Zed.k7");
+    make_media("\xe9t\xe9.k7");  // a Latin-1 name sorts after every ASCII one
+    make_media("mixed.K7");
+    make_media("tape.k7.bak");
+    make_media("k7");
+    std::filesystem::create_directories(std::string(media_folder) + "/folder.k7");
+    scan_media_dir(media_folder, ".k7");
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"GAME.K7", "Zed.k7", "apple.k7", "folder.k7", "mixed.K7",
+                                                        "\xe9t\xe9.k7"}));
+    scan_media_dir(media_folder, ".ROM");
+    EXPECT_EQ(media_count, 0);
+    scan_media_dir("no such folder", ".k7");
+    EXPECT_EQ(media_count, 0);
+}
+
+TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
+{
+    settings.language = 1;
+    make_media("alpha.k7", 2048);
+    make_media("beta.k7", 1024);
+    click_status_icon(0);
+    ASSERT_EQ(ui_mode, 1000);
+    press_row(1);
+    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(tape_name, "beta.k7");
+    EXPECT_NE(tape_file, nullptr);
+    EXPECT_TRUE(shows_text(status_bar_surface, make_rect(80, 2, 100, 15), "beta.k7", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, make_rect(2, 2, 52, 15), "000/002", white_field));
+
+    make_media("disk.fd", 256);
+    click_status_icon(1);
+    ASSERT_EQ(ui_mode, 1001);
+    press_row(0);
+    EXPECT_EQ(disk_name, "disk.fd");
+    EXPECT_TRUE(shows_text(status_bar_surface, make_rect(210, 2, 100, 15), "disk.fd", white_field));
+}
+
+// Unloading each kind, with a file named by a single space in the folder.
+TEST_F(MediaList, UnloadUnloadsEvenWithAFileNamedSpace)
+{
+    struct Kind {
+        int kind;
+        const char* file;
+        std::string* name;
+    };
+    make_media(" ");
+    const Kind kinds[] = {{0, "t.k7", &tape_name}, {1, "d.fd", &disk_name}, {2, "c.rom", &cartridge_name}};
+    for (const Kind& k : kinds) {
+        make_media(k.file);
+        click_status_icon(k.kind);
+        ASSERT_EQ(ui_mode, 1000 + k.kind);
+        press_row(0);
+        ASSERT_EQ(*k.name, k.file);
+
+        click_status_icon(k.kind);
+        ASSERT_EQ(ui_mode, 1000 + k.kind);
+        press_row(-1);
+        EXPECT_EQ(ui_mode, 0);
+        EXPECT_EQ(*k.name, "") << k.file;
+        EXPECT_TRUE(shows_text(status_bar_surface, make_rect(k.kind == 0 ? 80 : k.kind == 1 ? 210 : 362, 2, 100, 15), "",
+                               white_field));
+    }
+    EXPECT_EQ(tape_file, nullptr);
+}
+
+TEST_F(MediaList, AFolderThatShrankStartsAgainAtTheFirstPage)
+{
+    for (int i = 0; i < 41; ++i)
+        make_media(numbered(i));
+    click_status_icon(0);
+    press_row(20);
+    ASSERT_EQ(list_first, 20);
+    // Down to 15 files while the second page is shown.
+    for (int i = 15; i < 41; ++i)
+        std::filesystem::remove(std::string(media_folder) + "/" + numbered(i));
+    press_row(20);
+    ASSERT_EQ(ui_mode, 1000);
+    EXPECT_EQ(media_count, 15);
+    EXPECT_EQ(list_first, 0);
+    EXPECT_EQ(list_end, 15);
+    EXPECT_EQ(panel_rect.h, 16 * 15 + 26);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(0), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(14), numbered(14), grey_field));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "ui/joystick_page.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/app.h"
+#include "shell/host_keys.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/drawing.h"
+#include "ui/keyboard_page.h"
+#include "ui/panel.h"
+
+namespace {
+
+struct FunctionPlace {
+    int x, y, image;
+};
+
+// The two joysticks: up, down, left, right of each, then the fire buttons.
+constexpr std::array<FunctionPlace, 10> function_places = {{
+    {135, 30, 84}, {135, 80, 87}, {110, 55, 85}, {160, 55, 86},
+    {293, 30, 84}, {293, 80, 87}, {268, 55, 85}, {318, 55, 86},
+    {123, 112, 88}, {281, 112, 88},
+}};
+
+std::array<HotSpot, 10> make_joystick_hotspots()
+{
+    std::array<HotSpot, 10> table{};
+    for (int j = 0; j < 10; ++j) {
+        const FunctionPlace& p = function_places[j];
+        table[j] = HotSpot{joystick_labels[j], p.x, p.y, 0, 0, p.image};
+    }
+    return table;
+}
+
+constexpr int restore_button = 0;
+constexpr int save_button = 1;
+
+}  // namespace
+
+std::array<HotSpot, 10> joystick_hotspots = make_joystick_hotspots();
+std::array<HotSpot, 2> joystick_layout_buttons = {{
+    {"[defaut]", 10, 209, 0, 0, 100},
+    {"[sauver]", 228, 209, 0, 0, 101},
+}};
+
+void open_joystick_page()
+{
+    emulation_paused = 1;
+    last_key_code = 0;
+    last_key_sym = 0;
+    {
+        PanelLock lock;
+        if (!open_box(454, 244)) {
+            emulation_paused = 0;
+            return;
+        }
+        const int box = panel_generation;
+        draw_text_field(panel_surface, message(34), make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %s.", message(16), message(35));
+        draw_text_field(panel_surface, text, make_rect(80, 175, 370, 15), style_grey);
+        draw_text_field(panel_surface, message(17), make_rect(80, 190, 370, 15), style_grey);
+        prepare_layout_buttons();
+        for (const HotSpot& function : joystick_hotspots)
+            show_picture(function, false);
+        draw_text_field(panel_surface, "[0]", make_rect(136, 132, 20, 15), style_grey);
+        draw_text_field(panel_surface, "[1]", make_rect(294, 132, 20, 15), style_grey);
+        for (const HotSpot& button : joystick_layout_buttons)
+            show_picture(button, false);
+        if (panel_generation != box) {
+            emulation_paused = 0;
+            return;  // a failure report replaced the page
+        }
+        ui_mode = 4;
+    }
+    show_joystick_correspondence();
+    emulation_paused = 0;
+}
+
+void show_joystick_correspondence()
+{
+    PanelLock lock;
+    if (ui_mode != 4 || !panel_surface)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
+    draw_text_field(panel_surface, text, make_rect(80, 154, 140, 15), style_grey);
+    // What is not a function number (a damaged saved layout) counts as none.
+    const int j = joystick_map[last_key_code & 0xFF];
+    const char* target = j < 10 ? joystick_hotspots[j].label : message(18);
+    std::snprintf(text, sizeof text, "%s : %s", message(35), target);
+    draw_text_field(panel_surface, text, make_rect(230, 154, 180, 15), style_grey);
+}
+
+void joystick_page_click()
+{
+    // joystick_map is read by the key handlers of both threads.
+    EmulationLock emulation;
+    if (pointer_on_picture(joystick_layout_buttons[restore_button])) {
+        restore_standard_joystick_layout();
+        return;
+    }
+    if (pointer_on_picture(joystick_layout_buttons[save_button])) {
+        save_joystick_layout();
+        return;
+    }
+    int j = 0;
+    while (j < 10 && !pointer_on_picture(joystick_hotspots[j]))
+        ++j;
+    if (j == 10)
+        return;
+    show_picture(joystick_hotspots[j], true);
+    refresh_screen();
+    for (uint8_t& target : joystick_map)
+        if (target == j)
+            target = 10;
+    if (last_key_code != 0)
+        joystick_map[last_key_code & 0xFF] = static_cast<uint8_t>(j);
+    SDL_Delay(200);
+    show_picture(joystick_hotspots[j], false);
+    show_joystick_correspondence();
+}
+
+void restore_standard_joystick_layout()
+{
+    EmulationLock emulation;
+    press_layout_button(joystick_layout_buttons[restore_button], reset_joystick_map);
+}
+
+void save_joystick_layout()
+{
+    press_layout_button(joystick_layout_buttons[save_button], save_joystick_layout_to_file);
+}

@@ -1,0 +1,193 @@
+#include "ui/keyboard_page.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/app.h"
+#include "shell/host_keys.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/drawing.h"
+#include "ui/panel.h"
+
+namespace {
+
+struct KeyPlace {
+    int x, y, w, h;
+};
+
+// Where each key of the TO9+ keyboard picture stands on the box. Keys 56,
+// 64 and 72 are not on the keyboard: they are placed outside the box.
+constexpr std::array<KeyPlace, 84> key_places = {{
+    {48, 30, 36, 18},   {172, 60, 24, 24},  {184, 86, 24, 24},  {192, 112, 24, 24}, {420, 60, 24, 24},   // 0
+    {432, 86, 24, 24},  {372, 138, 32, 24}, {204, 138, 24, 24}, {86, 30, 36, 18},   {146, 60, 24, 24},   // 5
+    {158, 86, 24, 24},  {166, 112, 24, 24}, {328, 60, 24, 24},  {406, 86, 24, 24},  {406, 138, 24, 24},  // 10
+    {178, 138, 24, 24}, {124, 30, 36, 18},  {120, 60, 24, 24},  {132, 86, 24, 24},  {140, 112, 24, 24},  // 15
+    {380, 60, 24, 24},  {458, 112, 24, 24}, {432, 138, 24, 24}, {152, 138, 24, 24}, {162, 30, 36, 18},   // 20
+    {94, 60, 24, 24},   {106, 86, 24, 24},  {114, 112, 24, 24}, {458, 60, 24, 24},  {458, 86, 24, 24},   // 25
+    {458, 138, 24, 24}, {126, 138, 24, 24}, {10, 30, 36, 18},   {68, 60, 24, 24},   {80, 86, 24, 24},    // 30
+    {88, 112, 24, 24},  {484, 60, 24, 24},  {484, 112, 24, 24}, {484, 138, 24, 24}, {100, 138, 24, 24},  // 35
+    {10, 60, 30, 24},   {42, 60, 24, 24},   {54, 86, 24, 24},   {62, 112, 24, 24},  {36, 112, 24, 24},   // 40
+    {484, 86, 24, 24},  {510, 86, 24, 24},  {74, 138, 24, 24},  {10, 86, 42, 24},   {198, 60, 24, 24},   // 45
+    {210, 86, 24, 24},  {218, 112, 24, 24}, {100, 164, 206, 24}, {510, 60, 24, 24}, {510, 138, 24, 24},  // 50
+    {230, 138, 24, 24}, {999, 30, 24, 24},  {224, 60, 24, 24},  {236, 86, 24, 24},  {244, 112, 24, 24},  // 55
+    {340, 86, 38, 24},  {420, 112, 24, 24}, {348, 112, 30, 24}, {256, 138, 24, 24}, {999, 30, 24, 24},   // 60
+    {250, 60, 24, 24},  {262, 86, 24, 24},  {270, 112, 24, 24}, {354, 60, 24, 24},  {322, 112, 24, 24},  // 65
+    {380, 86, 24, 50},  {282, 138, 24, 24}, {999, 30, 24, 24},  {276, 60, 24, 24},  {288, 86, 24, 24},   // 70
+    {296, 112, 24, 24}, {302, 60, 24, 24},  {314, 86, 24, 24},  {510, 112, 24, 24}, {308, 138, 24, 24},  // 75
+    {10, 138, 24, 24},  {36, 138, 36, 24},  {334, 138, 36, 24}, {10, 112, 24, 24},                       // 80
+}};
+
+std::array<HotSpot, 84> make_key_hotspots()
+{
+    std::array<HotSpot, 84> table{};
+    for (int k = 0; k < 84; ++k) {
+        const KeyPlace& p = key_places[k];
+        table[k] = HotSpot{key_labels[k], p.x, p.y, p.w, p.h, k};
+    }
+    return table;
+}
+
+constexpr int restore_button = 0;
+constexpr int save_button = 1;
+
+}  // namespace
+
+std::array<HotSpot, 84> key_hotspots = make_key_hotspots();
+std::array<HotSpot, 2> keyboard_layout_buttons = {{
+    {"[defaut]", 56, 249, 0, 0, 100},
+    {"[sauver]", 274, 249, 0, 0, 101},
+}};
+
+bool pointer_on_picture(const HotSpot& spot)
+{
+    PanelLock lock;
+    const SDL_Surface* picture = ui_images[spot.image].normal;
+    if (!picture)
+        return false;
+    const int x = panel_rect.x + spot.x;
+    const int y = panel_rect.y + spot.y;
+    const int mx = mouse_x;
+    const int my = mouse_y;
+    return x < mx && mx < x + picture->w && y < my && my < y + picture->h;
+}
+
+void show_picture(const HotSpot& spot, bool pressed)
+{
+    PanelLock lock;
+    const ImagePair& pair = ui_images[spot.image];
+    copy_picture(pressed ? pair.pressed : pair.normal, panel_surface, spot.x, spot.y);
+}
+
+void press_layout_button(const HotSpot& button, void (*action)())
+{
+    show_picture(button, true);
+    refresh_screen();
+    action();
+    SDL_Delay(200);
+    show_picture(button, false);
+    refresh_screen();
+}
+
+void prepare_layout_buttons()
+{
+    PanelLock lock;
+    build_button_image(100, 214, 20);
+    build_button_image(101, 214, 20);
+    const SDL_Rect label = make_rect(2, 2, 210, 16);
+    draw_text_field(ui_images[100].normal, message(36), label, style_plain);
+    draw_text_field(ui_images[100].pressed, message(36), label, style_plain);
+    draw_text_field(ui_images[101].normal, message(37), label, style_plain);
+    draw_text_field(ui_images[101].pressed, message(37), label, style_plain);
+}
+
+void open_keyboard_page()
+{
+    emulation_paused = 1;
+    last_key_code = 0;
+    last_key_sym = 0;
+    {
+        PanelLock lock;
+        if (!open_box(546, 284)) {
+            emulation_paused = 0;
+            return;
+        }
+        const int box = panel_generation;
+        draw_text_field(panel_surface, message(14), make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %s.", message(16), message(15));
+        draw_text_field(panel_surface, text, make_rect(126, 215, 370, 15), style_grey);
+        draw_text_field(panel_surface, message(17), make_rect(126, 230, 370, 15), style_grey);
+        for (const HotSpot& key : key_hotspots)
+            show_picture(key, false);
+        prepare_layout_buttons();
+        for (const HotSpot& button : keyboard_layout_buttons)
+            show_picture(button, false);
+        if (panel_generation != box) {
+            emulation_paused = 0;
+            return;  // a failure report replaced the page
+        }
+        ui_mode = 3;
+    }
+    show_key_correspondence();
+    emulation_paused = 0;
+}
+
+void show_key_correspondence()
+{
+    PanelLock lock;
+    if (ui_mode != 3 || !panel_surface)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
+    draw_text_field(panel_surface, text, make_rect(56, 194, 140, 15), style_grey);
+    // A layout read from a damaged settings file may hold any byte: what
+    // is not a key number counts as no key.
+    const int k = key_map[last_key_code & 0xFF];
+    const char* target = k < 84 ? key_hotspots[k].label : message(18);
+    std::snprintf(text, sizeof text, "%s : %s", message(15), target);
+    draw_text_field(panel_surface, text, make_rect(321, 194, 185, 15), style_grey);
+}
+
+void keyboard_page_click()
+{
+    // key_map is read by the key handlers of both threads.
+    EmulationLock emulation;
+    if (pointer_on_picture(keyboard_layout_buttons[restore_button])) {
+        restore_standard_key_layout();
+        return;
+    }
+    if (pointer_on_picture(keyboard_layout_buttons[save_button])) {
+        save_key_layout();
+        return;
+    }
+    int k = 0;
+    while (k < 84 && !pointer_on_picture(key_hotspots[k]))
+        ++k;
+    if (k == 84)
+        return;
+    show_picture(key_hotspots[k], true);
+    refresh_screen();
+    for (uint8_t& target : key_map)
+        if (target == k)
+            target = 84;
+    if (last_key_code != 0)
+        key_map[last_key_code & 0xFF] = static_cast<uint8_t>(k);
+    SDL_Delay(200);
+    show_picture(key_hotspots[k], false);
+    show_key_correspondence();
+}
+
+void restore_standard_key_layout()
+{
+    EmulationLock emulation;
+    press_layout_button(keyboard_layout_buttons[restore_button], reset_key_map);
+}
+
+void save_key_layout()
+{
+    press_layout_button(keyboard_layout_buttons[save_button], save_key_layout_to_file);
+}

@@ -1,0 +1,144 @@
+#include "ui/media_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "machine/run_loop.h"
+#include "services/media.h"
+#include "shell/app.h"
+#include "shell/messages.h"
+#include "ui/drawing.h"
+#include "ui/panel.h"
+#include "ui/status_bar.h"
+
+std::array<std::array<char, media_name_size>, media_name_slots> media_names{};
+int media_count = 0;
+int list_first = 0;
+int list_end = 0;
+
+const std::array<const char*, 3> media_suffixes = {".k7", ".fd", ".rom"};
+const std::array<int, 3> media_list_x = {56, 186, 316};
+
+namespace {
+
+// "[unload]" hands the open operation a name that no file of the folder can
+// carry (it holds a path separator): the current image is closed and none
+// is loaded, even when the folder holds a file named by a single space.
+constexpr const char* unload_name = "/";
+
+bool ends_with_ignoring_case(const char* name, const char* suffix)
+{
+    const std::size_t n = std::strlen(name);
+    const std::size_t s = std::strlen(suffix);
+    if (n < s)
+        return false;
+    for (std::size_t i = 0; i < s; ++i) {
+        const auto a = static_cast<unsigned char>(name[n - s + i]);
+        const auto b = static_cast<unsigned char>(suffix[i]);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
+}
+
+bool more_than_one_page() { return list_end < media_count || list_first > 0; }
+
+void open_chosen(int kind, const char* name)
+{
+    {
+        // Loading replaces machine state (a cartridge resets the machine).
+        EmulationLock lock;
+        if (media_open[kind])
+            media_open[kind](name);
+    }
+    redraw_status_bar();
+    ui_mode = 0;
+}
+
+}  // namespace
+
+void scan_media_dir(const char* folder, const char* suffix)
+{
+    media_count = 0;
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    if (error)
+        return;
+    const std::filesystem::directory_iterator end;
+    for (; entry != end && media_count < media_name_slots; entry.increment(error)) {
+        if (error)
+            break;
+        const std::string name = entry->path().filename().string();
+        auto& slot = media_names[media_count];
+        const std::size_t kept = std::min(name.size(), slot.size() - 1);
+        std::memcpy(slot.data(), name.data(), kept);
+        slot[kept] = '\0';
+        if (ends_with_ignoring_case(slot.data(), suffix))
+            ++media_count;
+    }
+    // Plain byte order: upper-case letters before lower-case ones.
+    std::sort(media_names.begin(), media_names.begin() + media_count,
+              [](const auto& a, const auto& b) { return std::strcmp(a.data(), b.data()) < 0; });
+}
+
+void open_media_list(int kind)
+{
+    if (kind < 0 || kind > 2)
+        return;
+    scan_media_dir(media_folder, media_suffixes[kind]);
+    if (media_count < 1)
+        return;
+    // The folder may have shrunk since the page was turned: start again at
+    // the first page rather than show a page past the end.
+    if (list_first < 0 || list_first >= media_count)
+        list_first = 0;
+    list_end = std::min(list_first + media_list_page, media_count);
+    const int n = list_end - list_first;
+    const bool pages = more_than_one_page();
+
+    PanelLock lock;
+    panel_rect = make_rect(media_list_x[kind], 20, 200, 16 * n + (pages ? 42 : 26));
+    if (!create_panel_surface())
+        return;
+    const int box = panel_generation;
+    auto row = [&](int y, const char* text) {
+        if (panel_generation == box)
+            draw_text_field(panel_surface, text, make_rect(10, y, 188, 14), style_grey);
+    };
+    row(4, message(39));
+    for (int j = 0; j < n; ++j)
+        row(20 + 16 * j, media_names[list_first + j].data());
+    if (pages)
+        row(20 + 16 * n, message(list_end == media_count ? 41 : 40));
+    if (panel_generation != box)
+        return;  // a failure report replaced the list
+    ui_mode = 1000 + kind;
+}
+
+void click_media_list()
+{
+    const int kind = ui_mode - 1000;
+    if (kind < 0 || kind > 2)
+        return;
+    const int y = mouse_y;
+    const int n = list_end - list_first;
+    if (y < 40) {
+        open_chosen(kind, unload_name);
+        return;
+    }
+    const int j = (y - 40) / 16;
+    if (j < n) {
+        // Copied: the open operation may end up redrawing boxes, and the
+        // names stay valid only until the next scan.
+        std::array<char, media_name_size> name = media_names[list_first + j];
+        open_chosen(kind, name.data());
+        return;
+    }
+    if (j == n && more_than_one_page()) {
+        list_first = list_first + media_list_page < media_count ? list_first + media_list_page : 0;
+        open_media_list(kind);
+    }
+}

@@ -1,0 +1,381 @@
+// The keyboard and joystick mapping pages: what they show for the last host
+// key, assignment by clicking the picture, and the layouts restored to the
+// standard and saved into kavrel.ini.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "pages_support.h"
+#include "ui/joystick_page.h"
+#include "ui/keyboard_page.h"
+
+namespace {
+
+std::array<uint8_t, 256> standard_keys()
+{
+    const auto saved = key_map;
+    reset_key_map();
+    const auto standard = key_map;
+    key_map = saved;
+    return standard;
+}
+
+std::array<uint8_t, 256> standard_joysticks()
+{
+    const auto saved = joystick_map;
+    reset_joystick_map();
+    const auto standard = joystick_map;
+    joystick_map = saved;
+    return standard;
+}
+
+int codes_mapped_to(const std::array<uint8_t, 256>& map, int target)
+{
+    int n = 0;
+    for (uint8_t t : map)
+        n += t == target;
+    return n;
+}
+
+// Host key pressed and released, as the event loop passes them on.
+void tap_key(int sym, int scancode)
+{
+    on_key_down(sym, scancode);
+    on_key_up(sym, scancode);
+}
+
+std::string key_name(int sym)
+{
+    return SDL_GetKeyName(static_cast<SDLKey>(sym));
+}
+
+// A settings file holding only its 64-byte header, opened as at start-up.
+void start_with_header_only()
+{
+    load_settings();
+    save_settings();
+    ASSERT_EQ(read_bytes(std::string(settings_file_name)).size(), 64u);
+    load_settings();
+    ASSERT_NE(settings_file, nullptr);
+}
+
+// Next start-up: the file is closed as at shutdown, then read again.
+void restart()
+{
+    save_settings();
+    reset_key_map();
+    reset_joystick_map();
+    load_settings();
+    init_input_maps();
+}
+
+class KeyboardPage : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        open_menu_row(1);
+        ASSERT_EQ(ui_mode, 3);
+    }
+    void click_key(int k) { click_picture(key_hotspots[k]); }
+};
+
+SDL_Rect key_info_code() { return make_rect(56, 194, 140, 15); }
+SDL_Rect key_info_target() { return make_rect(321, 194, 185, 15); }
+
+TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
+{
+    struct Expected {
+        int language;
+        const char* title;
+        const char* first;
+        const char* second;
+        const char* none;
+        const char* restore;
+        const char* save;
+    };
+    const Expected cases[] = {
+        {1, "Keyboard layout", "Press a key to show the  emulated TO9+ key.",
+         "Click a button in the picture to make a change.", "emulated TO9+ key : none", "Restore standard layout",
+         "Save customized layout"},
+        {0, "Disposition du clavier", "Appuyez sur une touche pour voir la  touche TO9+ \xe9mul\xe9" "e.",
+         "Cliquez sur l'image pour changer la correspondance.", "touche TO9+ \xe9mul\xe9" "e : aucune",
+         "R\xe9tablir la disposition standard", "Sauver la disposition personnalis\xe9" "e"},
+    };
+    for (const Expected& e : cases) {
+        settings.language = e.language;
+        on_key_down(SDLK_y, 21);  // forgotten when the page opens
+        open_menu_row(1);
+        ASSERT_EQ(ui_mode, 3);
+        EXPECT_EQ(panel_rect.x, 10);
+        EXPECT_EQ(panel_rect.y, 30);
+        EXPECT_EQ(panel_rect.w, 546);
+        EXPECT_EQ(panel_rect.h, 284);
+        EXPECT_EQ(last_key_code, 0);
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 5, 514, 15), e.title, title_field, nullptr, true));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(126, 215, 370, 15), e.first, grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(126, 230, 370, 15), e.second, grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x00 = " + key_name(0), grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, key_info_target(), e.none, grey_field));
+        const SDL_Color face{200, 208, 212, 0};
+        EXPECT_TRUE(shows_text(ui_images[100].normal, make_rect(2, 2, 210, 16), e.restore, face));
+        EXPECT_TRUE(shows_text(ui_images[101].pressed, make_rect(2, 2, 210, 16), e.save, face));
+        for (int k = 0; k < 84; ++k) {
+            if (k == 56 || k == 64 || k == 72)
+                continue;  // not on the keyboard
+            const HotSpot& key = key_hotspots[k];
+            EXPECT_EQ(picture_mismatches(panel_surface, key.x, key.y, ui_images[k].normal), 0) << k;
+        }
+        for (const HotSpot& b : keyboard_layout_buttons)
+            EXPECT_EQ(picture_mismatches(panel_surface, b.x, b.y, ui_images[b.image].normal), 0) << b.label;
+    }
+}
+
+TEST_F(KeyboardPage, AHostKeyShowsItsCodeNameAndEmulatedKey)
+{
+    settings.language = 1;
+    open_menu_row(1);
+    on_key_down(SDLK_a, 30);  // the key in the place of A on a US keyboard
+    EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x1e = " + key_name(SDLK_a), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key :   Q", grey_field));
+    // The key lights up while it is held.
+    EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[43].x, key_hotspots[43].y, ui_images[43].pressed), 0);
+    on_key_up(SDLK_a, 30);
+    EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[43].x, key_hotspots[43].y, ui_images[43].normal), 0);
+
+    tap_key(SDLK_F12, 88);  // no emulated key
+    EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x58 = " + key_name(SDLK_F12), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+}
+
+TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
+{
+    settings.language = 1;
+    // F12 on ACC: Alt no longer drives it.
+    tap_key(SDLK_F12, 88);
+    click_key(20);
+    EXPECT_EQ(key_map[88], 20);
+    EXPECT_EQ(key_map[56], 84);
+    EXPECT_EQ(codes_mapped_to(key_map, 20), 1);
+    EXPECT_EQ(ui_mode, 3);
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : ACC", grey_field));
+    EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[20].x, key_hotspots[20].y, ui_images[20].normal), 0);
+
+    // Y (key 2) on "  N" (key 7): key 2 and host key N are left without.
+    tap_key(SDLK_y, 21);
+    click_key(7);
+    EXPECT_EQ(key_map[21], 7);
+    EXPECT_EQ(key_map[49], 84);
+    EXPECT_EQ(codes_mapped_to(key_map, 7), 1);
+    EXPECT_EQ(codes_mapped_to(key_map, 2), 0);
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key :   N", grey_field));
+}
+
+TEST_F(KeyboardPage, ClickingBeforeAnyHostKeyRemovesTheKeysHostKeys)
+{
+    ASSERT_EQ(key_map[57], 52);
+    click_key(52);  // ESPACE
+    EXPECT_EQ(codes_mapped_to(key_map, 52), 0);
+    EXPECT_EQ(key_map[0], 84);
+    // Every other key keeps its host key.
+    auto expected = standard_keys();
+    expected[57] = 84;
+    EXPECT_EQ(key_map, expected);
+}
+
+TEST_F(KeyboardPage, PressesOffTheKeysChangeNothing)
+{
+    tap_key(SDLK_F12, 88);
+    // Between keys "F7  F2" (48..83) and "F8  F3" (86..121), on a key's
+    // first pixel column, and on the instruction lines.
+    const int points[][2] = {{85, 40}, {48, 40}, {200, 220}};
+    for (const auto& p : points)
+        click_in_box(p[0], p[1]);
+    EXPECT_EQ(key_map, standard_keys());
+    EXPECT_EQ(ui_mode, 3);
+}
+
+TEST_F(KeyboardPage, RestoreBringsBackTheStandardKeysOnly)
+{
+    tap_key(SDLK_F12, 88);
+    click_key(20);
+    joystick_map[57] = 9;
+    const auto joysticks = joystick_map;
+    click_picture(keyboard_layout_buttons[0]);
+    EXPECT_EQ(key_map, standard_keys());
+    EXPECT_EQ(joystick_map, joysticks);
+    EXPECT_EQ(ui_mode, 3);
+    EXPECT_EQ(picture_mismatches(panel_surface, keyboard_layout_buttons[0].x, keyboard_layout_buttons[0].y,
+                                 ui_images[100].normal),
+              0);
+}
+
+TEST_F(KeyboardPage, SavedLayoutIsWrittenAtOffset64AndRestoredAtTheNextStart)
+{
+    start_with_header_only();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint8_t> header = read_bytes(std::string(settings_file_name));
+    tap_key(SDLK_F12, 88);
+    click_key(20);
+    const auto custom = key_map;
+    click_picture(keyboard_layout_buttons[1]);
+
+    const std::vector<uint8_t> file = read_bytes(std::string(settings_file_name));
+    ASSERT_EQ(file.size(), 320u);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+    EXPECT_EQ(file[64], 84);  // the marker: host code 0 drives no key
+    EXPECT_EQ(file[64 + 88], 20);
+    EXPECT_EQ(file[64 + 56], 84);
+    EXPECT_TRUE(std::equal(custom.begin(), custom.end(), file.begin() + 64));
+
+    restart();
+    EXPECT_EQ(key_map, custom);
+    EXPECT_EQ(joystick_map, standard_joysticks());
+}
+
+class JoystickPage : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        open_menu_row(2);
+        ASSERT_EQ(ui_mode, 4);
+    }
+    void click_function(int j) { click_picture(joystick_hotspots[j]); }
+};
+
+SDL_Rect joystick_info_code() { return make_rect(80, 154, 140, 15); }
+SDL_Rect joystick_info_target() { return make_rect(230, 154, 180, 15); }
+
+TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
+{
+    struct Expected {
+        int language;
+        const char* title;
+        const char* first;
+        const char* second;
+        const char* none;
+    };
+    const Expected cases[] = {
+        {1, "Joystick emulation", "Press a key to show the  emulated function.",
+         "Click a button in the picture to make a change.", "emulated function : none"},
+        {0, "Emulation des manettes", "Appuyez sur une touche pour voir la  fonction \xe9mul\xe9" "e.",
+         "Cliquez sur l'image pour changer la correspondance.", "fonction \xe9mul\xe9" "e : aucune"},
+    };
+    for (const Expected& e : cases) {
+        settings.language = e.language;
+        open_menu_row(2);
+        ASSERT_EQ(ui_mode, 4);
+        EXPECT_EQ(panel_rect.x, 10);
+        EXPECT_EQ(panel_rect.y, 30);
+        EXPECT_EQ(panel_rect.w, 454);
+        EXPECT_EQ(panel_rect.h, 244);
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 5, 422, 15), e.title, title_field, nullptr, true));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(80, 175, 370, 15), e.first, grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(80, 190, 370, 15), e.second, grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(136, 132, 20, 15), "[0]", grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(294, 132, 20, 15), "[1]", grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), "0x00 = " + key_name(0), grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), e.none, grey_field));
+        for (const HotSpot& f : joystick_hotspots)
+            EXPECT_EQ(picture_mismatches(panel_surface, f.x, f.y, ui_images[f.image].normal), 0) << f.label;
+        for (const HotSpot& b : joystick_layout_buttons)
+            EXPECT_EQ(picture_mismatches(panel_surface, b.x, b.y, ui_images[b.image].normal), 0) << b.label;
+    }
+}
+
+TEST_F(JoystickPage, KeypadFiveIsJoystickZeroUp)
+{
+    settings.language = 1;
+    open_menu_row(2);
+    on_key_down(SDLK_KP5, 76);
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), "0x8c = " + key_name(SDLK_KP5), grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [0] haut", grey_field));
+    on_key_up(SDLK_KP5, 76);
+}
+
+TEST_F(JoystickPage, ClickingAFunctionGivesItTheLastHostKey)
+{
+    settings.language = 1;
+    tap_key(SDLK_SPACE, 57);
+    click_function(9);  // "[1] action"
+    EXPECT_EQ(joystick_map[57], 9);
+    EXPECT_EQ(joystick_map[142], 10);  // keypad plus no longer fires
+    EXPECT_EQ(codes_mapped_to(joystick_map, 9), 1);
+    EXPECT_EQ(key_map[57], 52);  // still the TO9+ space bar as well
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [1] action", grey_field));
+    EXPECT_EQ(ui_mode, 4);
+
+    // A press on no function changes nothing.
+    const auto before = joystick_map;
+    click_in_box(60, 60);
+    click_in_box(135, 30);  // first pixel of "[0] haut"
+    EXPECT_EQ(joystick_map, before);
+}
+
+TEST_F(JoystickPage, RestoreBringsBackTheStandardFunctionsOnly)
+{
+    tap_key(SDLK_SPACE, 57);
+    click_function(0);
+    key_map[88] = 20;
+    const auto keys = key_map;
+    click_picture(joystick_layout_buttons[0]);
+    EXPECT_EQ(joystick_map, standard_joysticks());
+    EXPECT_EQ(key_map, keys);
+}
+
+TEST_F(JoystickPage, SavedAloneItMakesA576ByteFileAndOnlyItIsRestored)
+{
+    start_with_header_only();
+    ASSERT_FALSE(HasFatalFailure());
+    tap_key(SDLK_SPACE, 57);
+    click_function(9);
+    const auto custom = joystick_map;
+    // A keyboard change that is not saved.
+    key_map[88] = 20;
+    click_picture(joystick_layout_buttons[1]);
+
+    const std::vector<uint8_t> file = read_bytes(std::string(settings_file_name));
+    ASSERT_EQ(file.size(), 576u);
+    EXPECT_EQ(std::count(file.begin() + 64, file.begin() + 320, 0), 256);
+    EXPECT_EQ(file[320], 10);  // the marker: host code 0 drives no function
+    EXPECT_EQ(file[320 + 57], 9);
+    EXPECT_TRUE(std::equal(custom.begin(), custom.end(), file.begin() + 320));
+
+    restart();
+    EXPECT_EQ(joystick_map, custom);
+    EXPECT_EQ(key_map, standard_keys());
+}
+
+TEST_F(JoystickPage, BothLayoutsSavedAreBothRestored)
+{
+    start_with_header_only();
+    ASSERT_FALSE(HasFatalFailure());
+    tap_key(SDLK_SPACE, 57);
+    click_function(8);
+    click_picture(joystick_layout_buttons[1]);
+    const auto joysticks = joystick_map;
+
+    open_menu_row(1);
+    ASSERT_EQ(ui_mode, 3);
+    tap_key(SDLK_F12, 88);
+    click_picture(key_hotspots[83]);
+    click_picture(keyboard_layout_buttons[1]);
+    const auto keys = key_map;
+
+    const std::vector<uint8_t> file = read_bytes(std::string(settings_file_name));
+    ASSERT_EQ(file.size(), 576u);
+    EXPECT_EQ(file[64], 84);
+    EXPECT_EQ(file[64 + 88], 83);
+    EXPECT_EQ(file[320], 10);
+    EXPECT_EQ(file[320 + 57], 8);
+
+    restart();
+    EXPECT_EQ(key_map, keys);
+    EXPECT_EQ(joystick_map, joysticks);
+}
+
+}  // namespace

@@ -1,3 +1,7 @@
+// The page runs from on_mouse_press (and from set_window_size), inside the
+// event loop's EmulationLock: the emulation, which reads cpu_speed and
+// frame_skip as it runs, is held off while they change.
+
 #include "ui/settings_page.h"
 
 #include <algorithm>
@@ -5,7 +9,6 @@
 
 #include <SDL.h>
 
-#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -156,9 +159,6 @@ void click_settings_page()
         const HotSpot& b = settings_hotspots[found];
         copy_picture(ui_images[b.image].pressed, panel_surface, b.x, b.y);
     }
-    // The emulation reads cpu_speed and frame_skip as it runs: hold it off
-    // from the press to the new values.
-    EmulationLock emulation;
     refresh_screen();
     SDL_Delay(200);
     act(found);

@@ -66,6 +66,23 @@ TEST(Headless, TypesCharactersThroughTheLayoutWithShiftAndCapsLock)
     fs::remove_all(dir);
 }
 
+TEST(Headless, StartsAgainAfterAStop)
+{
+    const fs::path dir = fresh_directory("again");
+    const fs::path before = fs::current_path();
+    HeadlessConfig config;
+    config.working_directory = dir.string();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(headless_start(config));
+        headless_run_frames(3);
+        EXPECT_EQ(headless_totals().frames, 3) << "run " << run;
+        EXPECT_TRUE(headless_save_screenshot((dir / "shot.bmp").string()));
+        headless_stop();
+    }
+    fs::current_path(before);
+    fs::remove_all(dir);
+}
+
 TEST(Headless, CommandPrintsItsFiguresAndSavesTheWindow)
 {
     const fs::path dir = fresh_directory("command");

@@ -144,8 +144,16 @@ bool headless_start(const HeadlessConfig& config)
 
 void headless_stop()
 {
+    // SDL_Quit frees the window surface, and TTF_Quit leaves the fonts
+    // unusable: forget both, so that the machine can be started again.
+    for (TTF_Font** font : {&font_mono_10, &font_sans_9, &font_sans_11}) {
+        if (*font)
+            TTF_CloseFont(*font);
+        *font = nullptr;
+    }
     TTF_Quit();
     SDL_Quit();
+    screen_surface = nullptr;
 }
 
 void headless_run_frames(long long frames)

@@ -107,7 +107,9 @@ namespace {
 // then calls the audio callback at the pace of the sound card it stands
 // for, and throws the samples away.
 std::thread silent_clock;
-std::mutex silent_clock_mutex;  // held while the silent clock runs a buffer
+// Held while the silent clock runs a buffer; recursive like SDL's audio
+// lock, so that an EmulationLock may be taken inside another.
+std::recursive_mutex silent_clock_mutex;
 std::atomic<bool> silent_clock_running{false};
 
 void run_silent_clock()
@@ -117,7 +119,7 @@ void run_silent_clock()
     auto next = std::chrono::steady_clock::now();
     while (silent_clock_running.load()) {
         {
-            std::lock_guard<std::mutex> lock(silent_clock_mutex);
+            std::lock_guard<std::recursive_mutex> lock(silent_clock_mutex);
             audio_callback(nullptr, buffer.data(), audio_buffer_samples);
         }
         next += period;

@@ -241,6 +241,7 @@ TEST_F(RunLoop, SilentClockRunsTheMachineAtTheSoundCardsPace)
     SDL_Delay(300);
     {
         EmulationLock lock;  // holds the clock off between two buffers
+        EmulationLock nested;  // and may be taken again inside
         const long seen = opcode_fetches;
         SDL_Delay(100);
         EXPECT_EQ(opcode_fetches, seen);

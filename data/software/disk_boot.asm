@@ -1,32 +1,35 @@
 * The boot sector of the sample disk (sector 1 of track 0, also the file
 * BOOT.SYS, which keeps block 0 for it).
 *
-* Boot sector convention:
-*   - the firmware reads sector 1 of track 0 of the face into $6800-$68FF;
-*   - a boot sector starts with the four characters "BOOT"; the firmware
-*     calls it (JSR) at its fifth byte, $6804;
-*   - it may return (RTS) with C set when it could not start anything.
-* This one is position-independent and reads the disk through the monitor's
-* read-sector entry alone ($E3A7). It looks for PAINT.BIN in the directory
-* of unit 0, follows the file's blocks through the allocation table into
-* $7000-$9FFF, loads its machine-code segments and jumps to its start.
+* The firmware's boot convention: it reads sector 1 of track 0 of the unit
+* into $6800-$68FF and, when the sector starts with the characters "BOOT"
+* and its 256 bytes add up to 0 (modulo 256), jumps to $6804 with the unit
+* in A and S at the top of its system stack ($6800). There is nothing to
+* return to.
+*
+* This one looks for PAINT.BIN in the directory of its unit, follows the
+* file's blocks through the allocation table into $7000-$9FFF, loads its
+* machine-code segments and jumps to its start. It reads the disk through
+* the monitor's read-sector entry ($E3A7) alone. When it cannot, it says so
+* through the kernel's text output and goes back to the start screen at
+* the next key. The last byte makes the sum; the build computes it.
 
         INCLUDE "hardware.inc"
+        INCLUDE "boot_check.inc"        ; BOOT_CHECK, made by the build
 
 DIRECTORY_TRACK EQU 20
 FAT_SECTOR      EQU 2           ; the allocation table
 FIRST_ENTRIES   EQU 3           ; directory entries: sectors 3..16
 FAT_BUFFER      EQU $6A00
 ENTRY_BUFFER    EQU $6B00
-SAVED_STACK     EQU $6C00
+BOOT_UNIT       EQU $6C00
 STAGE           EQU STACK_TOP   ; $7000
 STAGE_END       EQU PROGRAM     ; $A000
 
         ORG BOOT_SECTOR
         FCC "BOOT"
 boot
-        PSHS CC,D,DP,X,Y,U
-        STS SAVED_STACK
+        STA BOOT_UNIT
         LDD #DIRECTORY_TRACK*256+FAT_SECTOR
         LDX #FAT_BUFFER
         BSR read
@@ -54,15 +57,17 @@ boot
         INCB
         CMPB #17
         BNE .sector
-fail    LDS SAVED_STACK
-        PULS CC,D,DP,X,Y,U
-        ORCC #1
-        RTS
+fail    LEAX not_found,PCR
+        JSR K_PUTS
+        JSR K_GETC
+        JMP K_MENU
 
-* Sector B of track A of unit 0 into X; C set on error.
+* Sector B of track A of the boot unit into X; C set on error.
 read    PSHS D,X
-        CLR DISK_UNIT
+        LDA BOOT_UNIT
+        STA DISK_UNIT
         CLR DISK_TRACK
+        LDD ,S
         STA DISK_TRACK+1
         STB DISK_SECTOR
         STX DISK_BUFFER
@@ -128,9 +133,11 @@ found   LDB 13,X                ; first block
         BRA .segment
 .end    CMPA #$FF
         LBNE fail
-        LDX 2,X
-        LDS SAVED_STACK         ; the firmware's stack as it called us
-        LEAS 10,S
-        JMP ,X
+        JMP [2,X]
 
 file_name       FCC "PAINT   BIN"
+not_found       FCB CR
+                FCC "PAINT.BIN ?",0
+
+        AT BOOT_SECTOR+255,0
+        FCB BOOT_CHECK

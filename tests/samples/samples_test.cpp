@@ -140,6 +140,10 @@ TEST(SampleFiles, DiskBootsAndListsItsFiles)
     const Bytes boot_code = read_bytes(work_dir / "disk_boot.bin");
     ASSERT_EQ(boot_code.size(), static_cast<std::size_t>(disk_sector_size));
     EXPECT_TRUE(std::equal(boot_code.begin(), boot_code.end(), boot));
+    unsigned sum = 0;
+    for (int i = 0; i < disk_sector_size; ++i)
+        sum += boot[i];
+    EXPECT_EQ(sum % 256, 0u) << "the firmware boots a sector whose bytes add up to 0";
     // it looks for a file that the directory holds
     EXPECT_NE(text_of(boot, disk_sector_size).find("PAINT   BIN"), std::string::npos);
 
@@ -440,6 +444,33 @@ TEST_F(CartridgeDemo, FireGivesTheBallAnotherColour)
 
 // ------------------------------------------------------------ the snake
 
+// Form bytes of a text mode cell (second half of video bank 0).
+std::array<uint8_t, 8> forms(int row, int column)
+{
+    std::array<uint8_t, 8> bytes{};
+    for (int line = 0; line < 8; ++line)
+        bytes[line] = ram[0x2000 + row * 320 + line * 40 + column];
+    return bytes;
+}
+
+// The text that the snake game's font shows in a row of cells ('?' for a
+// cell that is no character of it).
+std::string text_at(int row, int column, std::size_t length)
+{
+    static const Bytes program = read_bytes(work_dir / "tape_demo.bin");
+    static const int font = symbol(read_symbols("tape_demo"), "font") - 0xA000;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto cell = forms(row, column + static_cast<int>(i));
+        char found = '?';
+        for (char ch = ' '; ch <= 'Z' && found == '?'; ++ch)
+            if (std::equal(cell.begin(), cell.end(), program.begin() + font + (ch - 0x20) * 8))
+                found = ch;
+        text += found;
+    }
+    return text;
+}
+
 class SnakeGame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -451,35 +482,6 @@ protected:
         headless_run_frames(30);
     }
     int var(const char* name) const { return mem_read(static_cast<uint16_t>(symbol(symbols_, name))); }
-    void set_var(const char* name, uint8_t value) { mem_write(static_cast<uint16_t>(symbol(symbols_, name)), value); }
-    // form bytes (second half of video bank 0) and colour byte of a cell
-    static std::array<uint8_t, 8> forms(int row, int column)
-    {
-        std::array<uint8_t, 8> bytes{};
-        for (int line = 0; line < 8; ++line)
-            bytes[line] = ram[0x2000 + row * 320 + line * 40 + column];
-        return bytes;
-    }
-    std::array<uint8_t, 8> glyph(char ch) const
-    {
-        std::array<uint8_t, 8> bytes{};
-        const int at = symbol(symbols_, "font") + (ch - 0x20) * 8;
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = mem_read(static_cast<uint16_t>(at + i));
-        return bytes;
-    }
-    std::string text_at(int row, int column, std::size_t length) const
-    {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i) {
-            char found = '?';
-            for (char ch = ' '; ch <= 'Z' && found == '?'; ++ch)
-                if (forms(row, column + static_cast<int>(i)) == glyph(ch))
-                    found = ch;
-            text += found;
-        }
-        return text;
-    }
     // Space, then the time the new game takes to draw its field.
     void start_game()
     {
@@ -582,6 +584,17 @@ TEST_F(SnakeGame, TheWallEndsTheGame)
 
 // ------------------------------------------------------------ the disk
 
+// What the firmware does to boot: sector 1 of track 0 at $6800, then a
+// jump to its fifth byte with the unit in A and S at $6800.
+void boot_from(const Bytes& disk)
+{
+    for (int i = 0; i < disk_sector_size; ++i)
+        mem_write(static_cast<uint16_t>(0x6800 + i), disk[sector_offset(0, 0, 1) + i]);
+    cpu.S = 0x6800;
+    cpu.set_A(0);
+    start_at(0x6804);
+}
+
 class PaintDisk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -589,24 +602,9 @@ protected:
         fresh_machine();
         open_disk(disk_file_name);
         ASSERT_EQ(disk_name, disk_file_name);
-        // what the firmware does to boot: sector 1 of track 0 at $6800, then
-        // a call of its fifth byte
-        const Bytes disk = read_bytes(software_dir / disk_file_name);
-        for (int i = 0; i < disk_sector_size; ++i)
-            mem_write(static_cast<uint16_t>(0x6800 + i), disk[sector_offset(0, 0, 1) + i]);
-        call_boot_sector();
+        boot_from(read_bytes(software_dir / disk_file_name));
         headless_run_frames(40);
     }
-    // A call of $6804 from a BRA * at `returned`.
-    static void call_boot_sector()
-    {
-        mem_write(returned, 0x20);
-        mem_write(returned + 1, 0xFE);
-        cpu.S = 0x67F0;
-        mem_write16(0x67F0, returned);
-        start_at(0x6804);
-    }
-    static constexpr uint16_t returned = 0x6E00;
     // the pen over 320-resolution pixel (x, y), button held or not
     static void pen(int x, int y, bool button)
     {
@@ -618,8 +616,8 @@ protected:
 
 TEST_F(PaintDisk, TheBootSectorLoadsAndStartsPaint)
 {
-    EXPECT_NE(cpu.PC, returned) << "the boot sector gave up";
     EXPECT_GE(cpu.PC, 0xA000);
+    EXPECT_LT(cpu.PC, 0xE000);
     EXPECT_EQ(mem_read(0xE7DC), 0x7B);
     // a white page, the sixteen colours below it, the black one in use
     EXPECT_EQ(pixels_in(0, 10, 320, 184), std::set<uint32_t>{palette_pixels[7]});
@@ -629,18 +627,30 @@ TEST_F(PaintDisk, TheBootSectorLoadsAndStartsPaint)
     }
 }
 
-TEST_F(PaintDisk, ABootSectorThatFindsNoProgramReturnsWithCarrySet)
+TEST(SampleDisk, WithoutItsProgramTheBootSectorWaitsForAKeyInTheFirmware)
 {
-    // the same sector looking for a file the disk does not hold
-    for (int i = 0; i < 256; ++i)
-        if (mem_read(static_cast<uint16_t>(0x6800 + i)) == 'P' && mem_read(static_cast<uint16_t>(0x6801 + i)) == 'A' &&
-            mem_read(static_cast<uint16_t>(0x6802 + i)) == 'I')
-            mem_write(static_cast<uint16_t>(0x6800 + i), 'Q');
-    call_boot_sector();
-    headless_run_frames(5);
-    EXPECT_EQ(cpu.PC, returned);
-    EXPECT_TRUE(cpu.CC & CC_C);
-    EXPECT_EQ(cpu.S, 0x67F2);
+    fresh_machine();
+    open_disk(disk_file_name);
+    // the same disk, PAINT.BIN renamed
+    Bytes disk = read_bytes(software_dir / disk_file_name);
+    std::vector<DirectoryEntry> entries;
+    std::string problem;
+    ASSERT_TRUE(list_directory(disk, entries, problem));
+    uint8_t* entry = disk.data() + sector_offset(0, 20, 3) + entries[1].slot * disk_entry_size;
+    ASSERT_EQ(text_of(entry, 11), "PAINT   BIN");
+    entry[0] = 'Q';
+    {
+        std::ofstream out(fs::path("software") / "renamed.fd", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+    }
+    open_disk("renamed.fd");
+    ASSERT_EQ(disk_name, "renamed.fd");
+    boot_from(disk);
+    headless_run_frames(10);
+    EXPECT_GE(cpu.PC, 0xE000) << "waiting for a key in the kernel";
+    EXPECT_NE(mem_read(0xA000), read_bytes(work_dir / "disk_paint.bin")[0]);
+    open_disk("");
+    fs::remove(fs::path("software") / "renamed.fd");
 }
 
 TEST_F(PaintDisk, ThePenDrawsStrokesInTheColourInUse)
@@ -687,6 +697,55 @@ TEST_F(PaintDisk, CClearsThePage)
     release_key(key_c);
     headless_run_frames(10);
     EXPECT_EQ(pixels_in(0, 10, 320, 184), std::set<uint32_t>{palette_pixels[7]});
+}
+
+// ------------------------------------------------------------ through the firmware
+
+// The samples as a user meets them: from the start screen of the firmware.
+class FromTheStartScreen : public ::testing::Test {
+protected:
+    void SetUp() override { fresh_machine(); }
+    // Types `keys` once the start screen waits, then runs until `ready`
+    // holds (checked every 10 frames, for at most `frames`).
+    template <typename Ready>
+    bool type_then_wait(std::string_view keys, Ready ready, int frames = 600)
+    {
+        headless_run_frames(60);
+        headless_type(keys, headless_totals().frames);
+        for (int f = 0; f < frames; f += 10) {
+            headless_run_frames(10);
+            if (ready())
+                return true;
+        }
+        return false;
+    }
+};
+
+bool running_from(uint16_t first, uint16_t last) { return cpu.PC >= first && cpu.PC <= last; }
+
+TEST_F(FromTheStartScreen, KeyNineStartsTheCartridge)
+{
+    load_cartridge(cartridge_file);
+    EXPECT_TRUE(type_then_wait("9", [] { return running_from(0x0000, 0x3FFF) && mem_read(0xE7DC) == 0x7B; }));
+}
+
+TEST_F(FromTheStartScreen, TheDiskPageBootsPaint)
+{
+    open_disk(disk_file_name);
+    EXPECT_TRUE(type_then_wait("36", [] { return running_from(0xA000, 0xDFFF) && mem_read(0xE7DC) == 0x7B; }));
+}
+
+TEST_F(FromTheStartScreen, TheTapePageLoadsAndStartsSnake)
+{
+    open_tape(tape_file);
+    EXPECT_TRUE(type_then_wait("21\n", [] { return running_from(0xA000, 0xDFFF) && text_at(5, 15, 9) == "S N A K E"; },
+                               1500));
+}
+
+TEST_F(FromTheStartScreen, TheDiskPageLoadsAndStartsSnakeByName)
+{
+    open_disk(disk_file_name);
+    EXPECT_TRUE(type_then_wait("32SNAKE\n", [] { return running_from(0xA000, 0xDFFF) && text_at(5, 15, 9) == "S N A K E"; }));
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ cartridge_start
 * drawn it, the tune plays all the time
 .frame  JSR frame_wait
         JSR turn_palette
+        JSR sound_check
         JSR next_note
         JSR move_ball
         BRA .frame
@@ -157,6 +158,16 @@ frame_wait
         LDA IO_BEAM
         BMI .inside
         RTS
+
+* The wave turns over if the count has passed next_edge. D is kept.
+sound_check
+        PSHS D
+        LDD IO_TIMER
+        SUBD next_edge
+        BPL .on_time
+        BSR sound_edge
+.on_time
+        PULS D,PC
 
 * The wave turns over (called when the count has passed next_edge). After a
 * long wait the wave starts again from now rather than catching up. D lost.
@@ -246,6 +257,7 @@ next_note
 * The ball: the controls turn it, the tunnel's sides bounce it.
 move_ball
         JSR read_controls
+        JSR sound_check
         TFR A,B
         BITB #CTL_LEFT
         BEQ .right
@@ -280,7 +292,8 @@ move_ball
         LEAX A,X
         LDA #COLOUR_BALL
         JSR set_colour
-.move   JSR ball_restore
+.move   JSR sound_check
+        JSR ball_restore
         LDA ball_x
         ADDA ball_dx
         CMPA #TUN_U0
@@ -309,6 +322,7 @@ move_ball
         STB ball_dy
         LDA #BALL_Y_MAX
 .y_ok   STA ball_y
+        JSR sound_check
         JMP ball_save_draw
 
 * Puts back what the ball covered.
@@ -318,7 +332,8 @@ ball_restore
         STA unit
         LDA #BALL_UNITS
         STA units_left
-.unit   LDA unit
+.unit   JSR sound_check
+        LDA unit
         JSR unit_half
         LDB ball_y
         JSR unit_address
@@ -348,7 +363,8 @@ ball_save_draw
         STA unit
         LDA #BALL_UNITS
         STA units_left
-.unit   LDA unit
+.unit   JSR sound_check
+        LDA unit
         JSR unit_half
         LDB ball_y
         JSR unit_address

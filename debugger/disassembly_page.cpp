@@ -1,11 +1,9 @@
-// The page runs from on_mouse_press, inside the event loop's EmulationLock:
-// the listing reads memory through the processor's hook between two steps.
-
 #include "debugger/disassembly_page.h"
 
 #include <cstdio>
 
 #include "debugger/disassembler.h"
+#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -55,6 +53,9 @@ void open_disassembly_page()
 {
     emulation_paused = 1;
     {
+        // The listing reads memory through the processor's hook, between
+        // two processor steps.
+        EmulationLock emulation;
         PanelLock lock;
         if (!open_box(405, 345)) {
             emulation_paused = 0;
@@ -144,6 +145,7 @@ void disassembly_page_click()
     }
     if (found < 0)
         return;
+    EmulationLock emulation;
     const HotSpot& button = disasm_buttons[found];
     show_button(button, true);
     refresh_screen();

@@ -1,12 +1,10 @@
-// The page runs from on_mouse_press, inside the event loop's EmulationLock,
-// so joystick_map never changes while a key handler reads it.
-
 #include "ui/joystick_page.h"
 
 #include <cstdio>
 
 #include <SDL.h>
 
+#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/host_keys.h"
@@ -101,6 +99,9 @@ void show_joystick_correspondence()
 
 void joystick_page_click()
 {
+    // joystick_map is read by the key handlers, also by the shift-key poll
+    // inside the audio callback.
+    EmulationLock emulation;
     if (pointer_on_picture(joystick_layout_buttons[restore_button])) {
         restore_standard_joystick_layout();
         return;
@@ -128,6 +129,7 @@ void joystick_page_click()
 
 void restore_standard_joystick_layout()
 {
+    EmulationLock emulation;
     press_layout_button(joystick_layout_buttons[restore_button], reset_joystick_map);
 }
 

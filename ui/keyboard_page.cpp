@@ -1,13 +1,10 @@
-// The page runs from on_mouse_press, inside the event loop's EmulationLock,
-// so key_map never changes while a key handler reads it (the shift-key poll
-// runs inside the audio callback, under the same lock).
-
 #include "ui/keyboard_page.h"
 
 #include <cstdio>
 
 #include <SDL.h>
 
+#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/host_keys.h"
@@ -157,6 +154,9 @@ void show_key_correspondence()
 
 void keyboard_page_click()
 {
+    // key_map is read by the key handlers, also by the shift-key poll
+    // inside the audio callback.
+    EmulationLock emulation;
     if (pointer_on_picture(keyboard_layout_buttons[restore_button])) {
         restore_standard_key_layout();
         return;
@@ -184,6 +184,7 @@ void keyboard_page_click()
 
 void restore_standard_key_layout()
 {
+    EmulationLock emulation;
     press_layout_button(keyboard_layout_buttons[restore_button], reset_key_map);
 }
 

@@ -1,7 +1,3 @@
-// The lists run from on_mouse_press, inside the event loop's EmulationLock,
-// so the open operations change machine state (a cartridge resets the
-// machine) between two processor steps.
-
 #include "ui/media_list.h"
 
 #include <algorithm>
@@ -10,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -51,8 +48,13 @@ bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
 void open_chosen(int kind, const char* name)
 {
-    if (media_open[kind])
-        media_open[kind](name);
+    {
+        // The open operations change machine state (a cartridge resets the
+        // machine): between two processor steps.
+        EmulationLock emulation;
+        if (media_open[kind])
+            media_open[kind](name);
+    }
     redraw_status_bar();
     ui_mode = 0;
 }

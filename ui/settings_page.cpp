@@ -1,7 +1,3 @@
-// The page runs from on_mouse_press (and from set_window_size), inside the
-// event loop's EmulationLock: the emulation, which reads cpu_speed and
-// frame_skip as it runs, is held off while they change.
-
 #include "ui/settings_page.h"
 
 #include <algorithm>
@@ -9,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -140,6 +137,9 @@ void draw_settings_page()
 
 void click_settings_page()
 {
+    // The emulation reads cpu_speed and frame_skip as it runs: it is held
+    // off from the press to the new values.
+    EmulationLock emulation;
     const int mx = mouse_x;
     const int my = mouse_y;
     int found = -1;

@@ -1,6 +1,9 @@
 #include "e2e_machine.h"
 
 #include <cstdio>
+#include <memory>
+
+#include "tools/asm/assembler.h"
 
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -55,6 +58,25 @@ bool system_ram_holds(uint16_t address, const Bytes& bytes)
         if (system_byte(static_cast<uint16_t>(address + i)) != bytes[i])
             return false;
     return true;
+}
+
+Bytes assembled(const std::string& source, uint16_t origin)
+{
+    const std::string text = "        INCLUDE \"kavrel.inc\"\n        ORG $" +
+                             [origin] {
+                                 char hex[8];
+                                 std::snprintf(hex, sizeof hex, "%04X", origin);
+                                 return std::string(hex);
+                             }() +
+                             "\n" + source;
+    auto result = std::make_unique<AsmResult>();
+    assemble_text(*result, text, "<test>", {std::string(KAVREL_SOURCE_DIR) + "/firmware/include"});
+    EXPECT_TRUE(result->ok()) << (result->errors.empty() ? "" : result->errors.front());
+    uint16_t lowest = 0, highest = 0;
+    if (!result->ok() || !result->written_range(lowest, highest))
+        return {};
+    EXPECT_EQ(lowest, origin);
+    return result->image(origin, static_cast<std::size_t>(highest - origin + 1));
 }
 
 void EndToEnd::SetUp()
@@ -140,6 +162,18 @@ bool EndToEnd::monitor_command(const std::string& line, int limit)
 {
     type(line, 0);
     return run_until(monitor_prompt_shown, limit) >= 0;
+}
+
+void EndToEnd::type_bytes(uint16_t address, const Bytes& bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        char start[16];
+        std::snprintf(start, sizeof start, "M %04X", static_cast<unsigned>(address + at));
+        std::string line = start;
+        for (std::size_t i = at; i < bytes.size() && i < at + 16; ++i)
+            line += " " + hex_byte(bytes[i]);
+        ASSERT_TRUE(monitor_command(line + "\n")) << screen();
+    }
 }
 
 void EndToEnd::enter_bytes_by_hand(uint16_t address, const Bytes& bytes)

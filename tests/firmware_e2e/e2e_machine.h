@@ -39,6 +39,11 @@ inline constexpr uint16_t ok_program_marker = 0x7100;
 // service's own way of stopping (reset, then the error box) still runs.
 extern std::vector<int> tape_messages;
 
+// The bytes of `source` (6809, with the firmware's kavrel.inc names) from
+// its ORG to the last byte written; fails the test when it does not
+// assemble.
+Bytes assembled(const std::string& source, uint16_t origin);
+
 class EndToEnd : public FirmwareMachine {
 protected:
     void SetUp() override;
@@ -65,6 +70,8 @@ protected:
     // Types a monitor command line and waits (at most `limit` frames) for
     // the prompt to come back; false when it does not.
     static bool monitor_command(const std::string& line, int limit = 600);
+    // Stores bytes with "M address byte ..." lines, typed.
+    static void type_bytes(uint16_t address, const Bytes& bytes);
     // Types `text` in the M command's one-byte-a-line mode from `address`.
     static void enter_bytes_by_hand(uint16_t address, const Bytes& bytes);
 

@@ -280,11 +280,17 @@ void refresh_screen()
     if (status_refresh_countdown > 0) {
         --status_refresh_countdown;
     } else {
-        if (status_bar_surface) {
-            SDL_Rect place{0, 0, 0, 0};
-            if (SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0)
-                show_sdl_error(32);
+        bool failed = false;
+        {
+            // The status bar is redrawn from the main thread.
+            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+            if (status_bar_surface) {
+                SDL_Rect place{0, 0, 0, 0};
+                failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
+            }
         }
+        if (failed)
+            show_sdl_error(32);
         status_refresh_countdown = 9;
     }
     if (SDL_Flip(screen_surface) < 0)

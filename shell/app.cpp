@@ -91,44 +91,65 @@ void on_mouse_motion(int x, int y)
         on_mouse_press();
 }
 
+namespace {
+
+void handle_event(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
+        break;
+    case SDL_KEYUP:
+        on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
+        break;
+    case SDL_MOUSEMOTION:
+        on_mouse_motion(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        mouse_button_down = 1;
+        on_mouse_press();
+        break;
+    case SDL_MOUSEBUTTONUP:
+        mouse_button_down = 0;
+        drag_dx = 0;
+        drag_dy = 0;
+        break;
+    case SDL_VIDEORESIZE:
+        set_window_size(event.resize.w, event.resize.h);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 void run_event_loop()
 {
     for (;;) {
+        // The emulation presents the window from the audio thread, and SDL's
+        // video calls must not run on two threads at once: the event pump
+        // holds the emulation off too.
         SDL_Event event;
-        if (!SDL_PollEvent(&event)) {
+        bool got_event;
+        {
+            EmulationLock lock;
+            got_event = SDL_PollEvent(&event) != 0;
+        }
+        if (!got_event) {
             SDL_Delay(20);
             continue;
         }
         if (event.type == SDL_QUIT)
             return;
-        // Everything below may touch machine state: keep it between two
+        // The waits of error boxes raised by the handler run once the lock
+        // is given back (waits is destroyed after lock), so that they hold
+        // this thread and not the machine.
+        DeferredPanelWaits waits;
+        // The handlers may touch machine state: keep them between two
         // processor steps.
         EmulationLock lock;
-        switch (event.type) {
-        case SDL_KEYDOWN:
-            on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
-            break;
-        case SDL_KEYUP:
-            on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
-            break;
-        case SDL_MOUSEMOTION:
-            on_mouse_motion(event.motion.x, event.motion.y);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            mouse_button_down = 1;
-            on_mouse_press();
-            break;
-        case SDL_MOUSEBUTTONUP:
-            mouse_button_down = 0;
-            drag_dx = 0;
-            drag_dy = 0;
-            break;
-        case SDL_VIDEORESIZE:
-            set_window_size(event.resize.w, event.resize.h);
-            break;
-        default:
-            break;
-        }
+        handle_event(event);
     }
 }
 
@@ -174,11 +195,8 @@ void start_up_machine_and_window()
 
 void start_up_audio()
 {
-    bool audio = true;
-    if (SDL_Init(SDL_INIT_AUDIO) < 0) {
+    if (SDL_Init(SDL_INIT_AUDIO) < 0)
         show_sdl_error(3);
-        audio = false;
-    }
     SDL_AudioSpec wanted{};
     wanted.freq = audio_sample_rate;
     wanted.format = AUDIO_U8;
@@ -186,10 +204,10 @@ void start_up_audio()
     wanted.samples = audio_buffer_samples;
     wanted.callback = audio_callback;
     wanted.userdata = nullptr;
-    if (audio && SDL_OpenAudio(&wanted, nullptr) < 0) {
+    // Each failing step is reported and start-up goes on with the next.
+    const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;
+    if (!audio)
         show_sdl_error(4);
-        audio = false;
-    }
     if (audio)
         SDL_PauseAudio(0);
     else

@@ -137,11 +137,21 @@ bool create_panel_surface()
     return true;
 }
 
+bool replace_panel(const SDL_Rect& rect)
+{
+    PanelLock lock;
+    const SDL_Rect previous = panel_rect;
+    panel_rect = rect;
+    if (create_panel_surface())
+        return true;
+    panel_rect = previous;
+    return false;
+}
+
 bool open_box(int width, int height)
 {
     PanelLock lock;
-    panel_rect = make_rect(10, 30, width, height);
-    if (!create_panel_surface())
+    if (!replace_panel(make_rect(10, 30, width, height)))
         return false;
     const int box = panel_generation;
     fill_rect(panel_surface, 4, 3, width - 8, 18, colour_title_blue);

@@ -69,6 +69,10 @@ bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int 
 // new surface cannot be created the old box stays as it was (and panel_rect
 // keeps the old box's size) and false is returned.
 bool create_panel_surface();
+// Puts a new box at `rect`: panel_rect = rect, then create_panel_surface.
+// When the surface cannot be created the old box stays as it was, at its
+// old place too, and the result is false.
+bool replace_panel(const SDL_Rect& rect);
 
 // Opens a box of that size at (10, 30) with its title strip and close
 // button. Leaves ui_mode alone; returns false when no box could be created

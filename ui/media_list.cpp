@@ -101,8 +101,7 @@ void open_media_list(int kind)
     const bool pages = more_than_one_page();
 
     PanelLock lock;
-    panel_rect = make_rect(media_list_x[kind], 20, 200, 16 * n + (pages ? 42 : 26));
-    if (!create_panel_surface())
+    if (!replace_panel(make_rect(media_list_x[kind], 20, 200, 16 * n + (pages ? 42 : 26))))
         return;
     const int box = panel_generation;
     auto row = [&](int y, const char* text) {

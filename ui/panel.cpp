@@ -32,7 +32,17 @@ std::array<MenuAction, 4> options_menu_pages = {
 namespace {
 
 thread_local int panel_lock_depth = 0;
+thread_local int wait_deferral_depth = 0;
 thread_local int pending_wait_ms = 0;
+
+void run_pending_wait()
+{
+    if (panel_lock_depth == 0 && wait_deferral_depth == 0 && pending_wait_ms > 0) {
+        const int ms = pending_wait_ms;
+        pending_wait_ms = 0;
+        SDL_Delay(static_cast<Uint32>(ms));
+    }
+}
 
 // Strictly inside: a press on the first column or row is not a hit, the last is.
 bool strictly_inside(int px, int py, int x, int y, int w, int h)
@@ -52,21 +62,23 @@ PanelLock::~PanelLock()
 {
     --panel_lock_depth;
     panel_mutex.unlock();
-    if (panel_lock_depth == 0 && pending_wait_ms > 0) {
-        const int ms = pending_wait_ms;
-        pending_wait_ms = 0;
-        SDL_Delay(static_cast<Uint32>(ms));
-    }
+    run_pending_wait();
 }
 
 void wait_after_panel_unlock(int ms)
 {
     if (ms <= 0)
         return;
-    if (panel_lock_depth == 0)
-        SDL_Delay(static_cast<Uint32>(ms));
-    else
-        pending_wait_ms += ms;
+    pending_wait_ms += ms;
+    run_pending_wait();
+}
+
+DeferredPanelWaits::DeferredPanelWaits() { ++wait_deferral_depth; }
+
+DeferredPanelWaits::~DeferredPanelWaits()
+{
+    --wait_deferral_depth;
+    run_pending_wait();
 }
 
 void on_mouse_press()
@@ -135,8 +147,7 @@ void click_status_bar()
 void open_options_menu()
 {
     PanelLock lock;
-    panel_rect = make_rect(settings.window_width - 122, 20, 120, 74);
-    if (!create_panel_surface())
+    if (!replace_panel(make_rect(settings.window_width - 122, 20, 120, 74)))
         return;
     const int box = panel_generation;
     for (int k = 0; k < 4; ++k) {

@@ -33,6 +33,17 @@ struct PanelLock {
 // Waits ms milliseconds, at once when the thread holds no PanelLock.
 void wait_after_panel_unlock(int ms);
 
+// While one of these lives on a thread, the waits asked for there run only
+// when the outermost one ends. The event loop holds one around each event,
+// outside its EmulationLock, so that the one-second wait of an SDL error box
+// holds the main thread alone and not the machine.
+struct DeferredPanelWaits {
+    DeferredPanelWaits();
+    ~DeferredPanelWaits();
+    DeferredPanelWaits(const DeferredPanelWaits&) = delete;
+    DeferredPanelWaits& operator=(const DeferredPanelWaits&) = delete;
+};
+
 // The page opened by each row of the options menu, top to bottom.
 using MenuAction = void (*)();
 extern std::array<MenuAction, 4> options_menu_pages;

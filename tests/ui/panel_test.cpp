@@ -50,6 +50,22 @@ TEST_F(UiTest, TheBoxFrameIsRaised)
         EXPECT_EQ(raw_pixel(panel_surface, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
+TEST_F(UiTest, ABoxThatCannotBeCreatedLeavesTheOpenOneWhereItWas)
+{
+    ASSERT_TRUE(open_box(260, 120));
+    ui_mode = 1;
+    panel_rect.x = 150;  // dragged
+    panel_rect.y = 200;
+    SDL_Surface* const open = panel_surface;
+    EXPECT_FALSE(open_box(0, 0));  // no surface of that size
+    EXPECT_EQ(panel_surface, open);
+    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(panel_rect.x, 150);
+    EXPECT_EQ(panel_rect.y, 200);
+    EXPECT_EQ(panel_rect.w, 260);
+    EXPECT_EQ(panel_rect.h, 120);
+}
+
 TEST_F(UiTest, ABoxOpensAtItsPlaceWithTitleStripAndCloseButton)
 {
     panel_rect = make_rect(200, 100, 50, 50);  // wherever the last box was dragged

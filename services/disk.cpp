@@ -58,6 +58,7 @@ void open_disk(const char* name)
         std::fclose(disk_file);
         disk_file = nullptr;
     }
+    // The file is closed now, so the status bar must not keep its name.
     if (!name || !*name) {
         disk_name.clear();
         return;

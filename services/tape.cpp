@@ -45,6 +45,7 @@ void open_tape(const char* name)
         std::fclose(tape_file);
         tape_file = nullptr;
     }
+    // The file is closed now, so the status bar must not keep its name.
     if (!name || !*name) {
         tape_name.clear();
         return;

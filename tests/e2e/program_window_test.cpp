@@ -530,7 +530,8 @@ TEST(ProgramWindow, SettingsPageOpensTheLanguageChangesAndIsSavedOnClose)
     // sound device) is replaced by the first click; clicks that came too
     // early are repeated.
     std::string wrong = "not looked at";
-    for (int attempt = 0; attempt < 6 && !wrong.empty(); ++attempt) {
+    const auto give_up = Clock::now() + milliseconds(30000);
+    while (!wrong.empty() && Clock::now() < give_up) {
         session.click(window, 672 - 69 + 25, 10);
         std::this_thread::sleep_for(milliseconds(400));
         session.click(window, 600, 30);

@@ -235,6 +235,28 @@ TEST_F(KeyboardPage, SavedLayoutIsWrittenAtOffset64AndRestoredAtTheNextStart)
     EXPECT_EQ(joystick_map, standard_joysticks());
 }
 
+// A saved layout read from a damaged file may hold bytes that are neither a
+// key nor "none": the pages show such a host key as driving nothing.
+TEST_F(KeyboardPage, ADamagedSavedLayoutShowsNoKey)
+{
+    std::vector<uint8_t> file(576, 0);
+    file[64] = 84;
+    file[64 + 30] = 200;
+    file[320] = 10;
+    file[320 + 30] = 77;
+    write_bytes(std::string(settings_file_name), file);
+    load_settings();
+    init_input_maps();
+    settings.language = 1;
+    open_menu_row(1);
+    tap_key(SDLK_a, 30);
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+    open_menu_row(2);
+    ASSERT_EQ(ui_mode, 4);
+    tap_key(SDLK_a, 30);
+    EXPECT_TRUE(shows_text(panel_surface, make_rect(230, 154, 180, 15), "emulated function : none", grey_field));
+}
+
 class JoystickPage : public PagesTest {
 protected:
     void SetUp() override

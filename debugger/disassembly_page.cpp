@@ -130,19 +130,7 @@ void disassembly_page_click()
 {
     const int mx = mouse_x;
     const int my = mouse_y;
-    int found = -1;
-    {
-        PanelLock lock;
-        const int x = panel_rect.x;
-        const int y = panel_rect.y;
-        for (int r = 0; r < static_cast<int>(disasm_buttons.size()); ++r) {
-            const HotSpot& b = disasm_buttons[r];
-            if (x + b.x < mx && mx < x + b.x + b.w && y + b.y < my && my < y + b.y + b.h) {
-                found = r;
-                break;
-            }
-        }
-    }
+    const int found = box_hotspot_at(disasm_buttons.data(), static_cast<int>(disasm_buttons.size()), mx, my);
     if (found < 0)
         return;
     EmulationLock emulation;

@@ -68,11 +68,7 @@ bool pointer_on_picture(const HotSpot& spot)
     const SDL_Surface* picture = ui_images[spot.image].normal;
     if (!picture)
         return false;
-    const int x = panel_rect.x + spot.x;
-    const int y = panel_rect.y + spot.y;
-    const int mx = mouse_x;
-    const int my = mouse_y;
-    return x < mx && mx < x + picture->w && y < my && my < y + picture->h;
+    return strictly_inside(mouse_x, mouse_y, panel_rect.x + spot.x, panel_rect.y + spot.y, picture->w, picture->h);
 }
 
 void show_picture(const HotSpot& spot, bool pressed)

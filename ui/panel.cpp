@@ -44,13 +44,23 @@ void run_pending_wait()
     }
 }
 
-// Strictly inside: a press on the first column or row is not a hit, the last is.
+}  // namespace
+
 bool strictly_inside(int px, int py, int x, int y, int w, int h)
 {
     return x < px && px < x + w && y < py && py < y + h;
 }
 
-}  // namespace
+int box_hotspot_at(const HotSpot* spots, int count, int mx, int my)
+{
+    PanelLock lock;
+    for (int i = 0; i < count; ++i) {
+        const HotSpot& spot = spots[i];
+        if (strictly_inside(mx, my, panel_rect.x + spot.x, panel_rect.y + spot.y, spot.w, spot.h))
+            return i;
+    }
+    return -1;
+}
 
 PanelLock::PanelLock()
 {

@@ -49,6 +49,16 @@ using MenuAction = void (*)();
 extern std::array<MenuAction, 4> options_menu_pages;
 
 void on_mouse_press();
+
+struct HotSpot;
+
+// Whether (px, py) lies strictly inside the rectangle: a press on its first
+// column or row is not a hit.
+bool strictly_inside(int px, int py, int x, int y, int w, int h);
+
+// The first of `count` spots, placed relative to the open box, that
+// (mx, my) lies strictly inside; -1 for none.
+int box_hotspot_at(const HotSpot* spots, int count, int mx, int my);
 void click_status_bar();
 void open_options_menu();
 void click_box();

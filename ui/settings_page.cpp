@@ -142,18 +142,9 @@ void click_settings_page()
     EmulationLock emulation;
     const int mx = mouse_x;
     const int my = mouse_y;
-    int found = -1;
+    const int found = box_hotspot_at(settings_hotspots.data(), static_cast<int>(settings_hotspots.size()), mx, my);
     {
         PanelLock lock;
-        const int x = panel_rect.x;
-        const int y = panel_rect.y;
-        for (int i = 0; i < static_cast<int>(settings_hotspots.size()); ++i) {
-            const HotSpot& b = settings_hotspots[i];
-            if (x + b.x < mx && mx < x + b.x + b.w && y + b.y < my && my < y + b.y + b.h) {
-                found = i;
-                break;
-            }
-        }
         if (found < 0)
             return;
         const HotSpot& b = settings_hotspots[found];

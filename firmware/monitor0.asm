@@ -1317,12 +1317,13 @@ cmd_fill
         JMP mon_error
 
 * G [address]: with an address, calls the program there with the shown
-* registers (an RTS comes back to the monitor); without one, goes on
-* after the last breakpoint.
+* registers (an RTS comes back to the monitor); without one, calls the
+* program that L has just loaded the same way, or goes on after the last
+* breakpoint.
 cmd_go
         JSR arg_hex
         BCS .cont
-        STD REG_PC
+.call   STD REG_PC
         STD MON_GO
         JSR arg_end
         LDX REG_S
@@ -1330,9 +1331,13 @@ cmd_go
         STD ,--X
         STX REG_S
         BRA .run
-.cont   TST MON_CAN_GO
-        BNE .run
-        LDX #msg_noaddr
+.cont   LDA MON_CAN_GO
+        BEQ .none
+        CMPA #2
+        BNE .run                ; on after a breakpoint
+        LDD REG_PC              ; the program that L loaded
+        BRA .call
+.none   LDX #msg_noaddr
         JMP mon_error
 .run    CLR MON_CAN_GO
         LDS REG_S
@@ -1532,6 +1537,9 @@ cmd_load
         JSR puts_lang
         LDD FILE_EXEC
         STD REG_PC
+        LDA #2                  ; G alone starts it
+        STA MON_CAN_GO
+        LDD FILE_EXEC
         JSR puthex4
         LDA #CH_CR
         JMP putc

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,8 @@ struct ProtectedWork {
     std::vector<const char*> keys;  // typed from the start screen
     bool on_a_page;                 // ends with "press a key" rather than the prompt
 };
+
+void PrintTo(const ProtectedWork& value, std::ostream* out) { *out << value.name; }
 
 class ProtectedDisk : public Disk, public ::testing::WithParamInterface<ProtectedWork> {};
 

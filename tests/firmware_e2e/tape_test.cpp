@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct RoundTrip {
     Way save;
     Way load;
 };
+
+void PrintTo(const RoundTrip& value, std::ostream* out) { *out << value.name; }
 
 class TapeRoundTrip : public EndToEnd, public ::testing::WithParamInterface<RoundTrip> {};
 
@@ -195,6 +198,8 @@ struct Trouble {
     std::vector<const char*> keys;  // typed from the start screen
     int message;                    // the tape service's stop, 0 for none
 };
+
+void PrintTo(const Trouble& value, std::ostream* out) { *out << value.name; }
 
 class TapeTrouble : public EndToEnd, public ::testing::WithParamInterface<Trouble> {};
 

@@ -58,12 +58,38 @@ int video_offset = 0;               // offset in each half of the displayed page
 using ColumnRenderer = uint32_t* (*)(uint32_t* out, const uint32_t* line, const int* ends,
                                      uint8_t low, uint8_t high);
 
+// Host pixels per half-pixel when the window width is a whole multiple of
+// 672 (the column table then steps evenly), else 0.
+int uniform_scale = 1;
+
+// Count pixels of exactly Run host pixels each: the even case, with stores
+// the compiler can unroll.
+template <int Count, int Run, typename ColourOf>
+inline uint32_t* emit_runs(uint32_t* out, ColourOf colour_of)
+{
+    for (int j = 0; j < Count; ++j) {
+        const uint32_t pixel = palette_pixels[colour_of(j)];
+        for (int k = 0; k < Run; ++k)
+            out[k] = pixel;
+        out += Run;
+    }
+    return out;
+}
+
 // Emits Count pixels of Width half-pixels each; colour_of(j) gives pixel j's
 // palette index.
 template <int Count, int Width, typename ColourOf>
 inline uint32_t* emit_pixels(uint32_t* out, const uint32_t* line, const int* ends,
                              ColourOf colour_of)
 {
+    switch (uniform_scale) {
+    case 1:
+        return emit_runs<Count, Width>(out, colour_of);
+    case 2:
+        return emit_runs<Count, 2 * Width>(out, colour_of);
+    default:
+        break;
+    }
     for (int j = 0; j < Count; ++j) {
         const uint32_t pixel = palette_pixels[colour_of(j)];
         const uint32_t* end = line + ends[(j + 1) * Width];
@@ -309,6 +335,7 @@ void start_picture()
     video_offset = 0;
     for (int i = 0; i < static_cast<int>(column_table.size()); ++i)
         column_table[i] = i * settings.window_width / 672;
+    uniform_scale = settings.window_width % 672 == 0 ? settings.window_width / 672 : 0;
     if (drawable) {
         beam_cycle = 52;
         for (beam_line = first_drawn_line; beam_line <= last_drawn_line; ++beam_line) {

@@ -8,25 +8,16 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <SDL.h>
 
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
+#include "support/scratch_directory.h"
 #include "tools/headless/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_directory(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("kavrel-headless-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // The code the keyboard register $E7DF holds after each key press, frame by
 // frame, in the order the presses came.
@@ -47,11 +38,8 @@ std::vector<int> codes_typed(std::string_view text, int frames)
 
 TEST(Headless, TypesCharactersThroughTheLayoutWithShiftAndCapsLock)
 {
-    const fs::path dir = fresh_directory("type");
-    const fs::path before = fs::current_path();
-    HeadlessConfig config;
-    config.working_directory = dir.string();
-    ASSERT_TRUE(headless_start(config));
+    ScratchDirectory dir("kavrel-headless");  // the machine's working directory
+    ASSERT_TRUE(headless_start(HeadlessConfig{}));
     headless_run_frames(50);
 
     // Caps lock is on after power-on: the runner toggles it for lower case.
@@ -62,30 +50,24 @@ TEST(Headless, TypesCharactersThroughTheLayoutWithShiftAndCapsLock)
     EXPECT_EQ(headless_totals().cycles, headless_totals().frames * 19968 + beam_line * 64 + beam_cycle);
 
     headless_stop();
-    fs::current_path(before);
-    fs::remove_all(dir);
 }
 
 TEST(Headless, StartsAgainAfterAStop)
 {
-    const fs::path dir = fresh_directory("again");
-    const fs::path before = fs::current_path();
-    HeadlessConfig config;
-    config.working_directory = dir.string();
+    ScratchDirectory dir("kavrel-headless");
     for (int run = 0; run < 2; ++run) {
-        ASSERT_TRUE(headless_start(config));
+        ASSERT_TRUE(headless_start(HeadlessConfig{}));
         headless_run_frames(3);
         EXPECT_EQ(headless_totals().frames, 3) << "run " << run;
-        EXPECT_TRUE(headless_save_screenshot((dir / "shot.bmp").string()));
+        EXPECT_TRUE(headless_save_screenshot((dir.path() / "shot.bmp").string()));
         headless_stop();
     }
-    fs::current_path(before);
-    fs::remove_all(dir);
 }
 
 TEST(Headless, CommandPrintsItsFiguresAndSavesTheWindow)
 {
-    const fs::path dir = fresh_directory("command");
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
     const fs::path shot = dir / "shot.bmp";
     const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-headless --frames 20 --size 336x216 --cwd " +
                                 dir.string() + " --shot " + shot.string();
@@ -112,7 +94,6 @@ TEST(Headless, CommandPrintsItsFiguresAndSavesTheWindow)
     EXPECT_EQ(picture->h, 236);
     SDL_FreeSurface(picture);
     SDL_Quit();
-    fs::remove_all(dir);
 }
 
 TEST(Headless, CommandRefusesBadOptions)

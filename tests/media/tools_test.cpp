@@ -1,5 +1,6 @@
 // The media tools as a user runs them: commands, outputs, exit codes, and
 // that the images they write are the ones the emulator's services read.
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
 #include "cpu6809/cpu.h"
 #include "services/disk.h"
 #include "services/media_formats.h"
@@ -30,20 +32,16 @@ class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        std::string templ = (fs::temp_directory_path() / "kavrel-media-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        directory = templ;
-        fs::current_path(directory);
+        scratch.emplace("kavrel-media");
+        directory = scratch->path();
+        ASSERT_FALSE(directory.empty());
         fs::create_directory("software");
     }
     void TearDown() override
     {
         open_disk("");
         open_tape("");
-        fs::current_path(previous);
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
+        scratch.reset();
     }
 
     static ToolRun run(const std::string& tool, const std::string& arguments)
@@ -84,7 +82,8 @@ protected:
         return bytes;
     }
 
-    fs::path directory, previous;
+    fs::path directory;
+    std::optional<ScratchDirectory> scratch;
 };
 
 TEST_F(ToolTest, TapeMadeFromBinariesListsItsBlocksAndSegments)

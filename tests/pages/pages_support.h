@@ -3,6 +3,7 @@
 // pointer helpers that press what the user would press.
 #pragma once
 
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
 #include "services/media.h"
 #include "shell/app.h"
 #include "shell/host_keys.h"
@@ -36,11 +38,8 @@ protected:
     {
         UiTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-pages-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(chdir(directory_.c_str()), 0);
+        directory_.emplace("kavrel-pages");
+        ASSERT_FALSE(directory_->path().empty());
         install_media_loaders();
         reset_key_map();
         reset_joystick_map();
@@ -60,17 +59,12 @@ protected:
         }
         ui_mode = 0;
         settings = Settings{};
-        if (!directory_.empty()) {
-            std::filesystem::current_path(previous_);
-            std::error_code ignored;
-            std::filesystem::remove_all(directory_, ignored);
-        }
+        directory_.reset();
         UiTest::TearDown();
     }
 
 private:
-    std::filesystem::path previous_;
-    std::string directory_;
+    std::optional<ScratchDirectory> directory_;
 };
 
 inline void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes)

@@ -71,12 +71,10 @@ std::vector<uint8_t> pattern_bytes(std::size_t n, uint32_t seed)
 
 void ServiceTest::SetUp()
 {
-    previous_directory = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "kavrel-services-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    directory = templ;
+    scratch.emplace("kavrel-services");
+    directory = scratch->path();
+    ASSERT_FALSE(directory.empty());
     std::filesystem::create_directory(directory / "software");
-    std::filesystem::current_path(directory);
     install_service_memory();
     cpu = CpuState{};
     settings = Settings{};
@@ -90,10 +88,7 @@ void ServiceTest::TearDown()
     open_tape("");
     close_printer_file();
     tape_stop = reset_and_show_message;
-    std::filesystem::current_path(previous_directory);
-    std::error_code ignored;
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(directory, ignored);
+    scratch.reset();
 }
 
 void ServiceTest::set_disk_request(int unit, int track, int sector, uint16_t buffer, int track_high)

@@ -3,6 +3,7 @@
 // its media folder, and the services' state put back between tests.
 #pragma once
 
+#include <optional>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.h"
 #include "cpu6809/cpu.h"
 
 struct MemoryWrite {
@@ -44,5 +46,5 @@ protected:
     void set_disk_request(int unit, int track, int sector, uint16_t buffer, int track_high = 0);
 
     std::filesystem::path directory;
-    std::filesystem::path previous_directory;
+    std::optional<ScratchDirectory> scratch;  // the working directory while the test runs
 };

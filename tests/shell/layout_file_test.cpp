@@ -58,7 +58,7 @@ class SavedLayouts : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(SavedLayouts, EachLayoutIsRecognisedByItsOwnMarkerAndTheFileSize)
 {
     const LayoutCase c = GetParam();
-    ScratchDirectory dir;
+    ShellScratch dir;
     std::vector<uint8_t> content = settings_bytes(default_fields(), c.magic ? "kavrelini-01" : "not-kavrel!!");
     content.resize(64, 0);
     const std::vector<uint8_t> keys = custom_key_layout();
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SavedLayouts, OutOfRangeEntriesReadAsNone)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     std::vector<uint8_t> content = settings_bytes(default_fields());
     content.resize(576, 0xC8);
     content[64] = 84;
@@ -114,7 +114,7 @@ TEST(SavedLayouts, OutOfRangeEntriesReadAsNone)
 
 TEST(SavedLayouts, JoystickSaveIntoA64ByteFileLeavesZerosBeforeIt)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     load_settings();
     save_settings();  // a 64-byte file
     load_settings();
@@ -139,7 +139,7 @@ TEST(SavedLayouts, JoystickSaveIntoA64ByteFileLeavesZerosBeforeIt)
 
 TEST(SavedLayouts, KeyboardSaveIsFlushedAtOnceAndReadAtTheNextStart)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     load_settings();
     init_input_maps();
     key_map[88] = 20;  // F12 drives ACC
@@ -162,7 +162,7 @@ TEST(SavedLayouts, KeyboardSaveIsFlushedAtOnceAndReadAtTheNextStart)
 
 TEST(SavedLayouts, SettingsSaveKeepsBothLayouts)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     load_settings();
     init_input_maps();
     key_map[30] = 42;

@@ -1,5 +1,5 @@
-// A fresh temporary working directory for one test, left and removed at the
-// end; the settings file stream is closed first.
+// A fresh temporary working directory for one test of the shell, left and
+// removed at the end; the settings file stream is closed first.
 #pragma once
 
 #include <cstdint>
@@ -9,40 +9,27 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "shell/settings.h"
+#include "support/scratch_directory.h"
 
-class ScratchDirectory {
+// The settings file stream is closed before the folder is left.
+class ShellScratch {
 public:
-    ScratchDirectory()
-    {
-        previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavrel-shell-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-        EXPECT_FALSE(path_.empty());
-        EXPECT_EQ(chdir(path_.c_str()), 0);
-    }
-    ~ScratchDirectory()
+    ShellScratch() = default;
+    ~ShellScratch()
     {
         if (settings_file) {
             std::fclose(settings_file);
             settings_file = nullptr;
         }
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
     }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ShellScratch(const ShellScratch&) = delete;
+    ShellScratch& operator=(const ShellScratch&) = delete;
 
 private:
-    std::filesystem::path previous_;
-    std::string path_;
+    ScratchDirectory directory_{"kavrel-shell"};
 };
 
 inline void write_file(const char* name, const std::vector<uint8_t>& bytes)

@@ -35,7 +35,7 @@ void expect_fields_in_range()
 
 TEST(SettingsFile, MissingFileIsCreatedEmptyAndWrittenAtShutdown)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     settings.cpu_speed = 4321;  // reset by the load
     load_settings();
     ASSERT_NE(settings_file, nullptr);
@@ -59,7 +59,7 @@ class SettingsClamp : public ::testing::TestWithParam<ClampCase> {};
 TEST_P(SettingsClamp, OutOfRangeValuesAreClampedNotRejected)
 {
     const ClampCase c = GetParam();
-    ScratchDirectory dir;
+    ShellScratch dir;
     std::vector<int32_t> fields = default_fields();
     fields[c.field] = c.stored;
     write_file("kavrel.ini", padded(settings_bytes(fields), 64));
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsClamp,
 
 TEST(SettingsFile, SavedSettingsReadBack)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     load_settings();
     settings = Settings{1, 3500, 1000, 700, 5, 0, 0, 1};
     const std::vector<int32_t> saved = current_fields();
@@ -97,7 +97,7 @@ TEST(SettingsFile, SavedSettingsReadBack)
 
 TEST(SettingsFile, ShortFileKeepsDefaultsForMissingFields)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     // Three whole fields and half of the fourth.
     std::vector<uint8_t> bytes = settings_bytes({1, 3000, 800});
     bytes.push_back(0x10);
@@ -113,7 +113,7 @@ TEST(SettingsFile, ShortFileKeepsDefaultsForMissingFields)
 
 TEST(SettingsFile, ShortFieldIsClampedToo)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     write_file("kavrel.ini", settings_bytes({5}));
     load_settings();
     EXPECT_EQ(settings.language, 1);
@@ -128,7 +128,7 @@ class SettingsDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(SettingsDamaged, DefaultsAreUsedAndHeaderIsRewrittenKeepingTheRest)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     const std::vector<uint8_t> content = GetParam().content;
     write_file("kavrel.ini", content);
     load_settings();
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsFile, SaveDoesNotTruncateLongerFiles)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     std::vector<uint8_t> content = padded(settings_bytes(default_fields()), 700, 0x33);
     write_file("kavrel.ini", content);
     load_settings();
@@ -182,7 +182,7 @@ TEST(SettingsFile, RandomContentLoadsWithinRangeAndSurvivesASave)
 {
     std::mt19937 random(20240611);
     for (int round = 0; round < 60; ++round) {
-        ScratchDirectory dir;
+        ShellScratch dir;
         std::uniform_int_distribution<int> length(0, 700);
         std::uniform_int_distribution<int> byte(0, 255);
         std::vector<uint8_t> content(static_cast<std::size_t>(length(random)));
@@ -213,7 +213,7 @@ TEST(SettingsFile, RandomContentLoadsWithinRangeAndSurvivesASave)
 
 TEST(SettingsFile, UncreatableFileLeavesDefaultsAndNoStream)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     // A directory in the way: it can be neither opened as a file nor created.
     std::filesystem::create_directory("kavrel.ini");
     settings.frame_skip = 9;
@@ -233,7 +233,7 @@ TEST(SettingsFile, UncreatableFileLeavesDefaultsAndNoStream)
 
 TEST(SettingsFile, LoadingTwiceReopensTheFile)
 {
-    ScratchDirectory dir;
+    ShellScratch dir;
     write_file("kavrel.ini", padded(settings_bytes({1, 2000, 672, 432, 2, 1, 1, 0}), 64));
     load_settings();
     load_settings();

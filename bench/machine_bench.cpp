@@ -2,6 +2,9 @@
 // loop, at the top speed setting with every frame drawn into the largest
 // window. Prints the emulation speed as a multiple of real time.
 #include <cstdio>
+#include <filesystem>
+
+#include <stdlib.h>
 
 #include "cpu6809/cpu.h"
 #include "tools/headless/headless.h"
@@ -11,7 +14,12 @@ extern const std::size_t machine_workload_size;
 
 int main()
 {
+    // The machine's working directory (it creates kavrel.ini there).
+    char folder[] = "/tmp/kavrel-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
     HeadlessConfig config;
+    config.working_directory = folder;
     config.width = 1344;
     config.height = 864;
     config.frame_skip = 1;
@@ -35,5 +43,7 @@ int main()
                 "(cpu_speed 9000, frame_skip 1, 1344x864)\n",
                 after.frames - before.frames, seconds, megacycles / seconds);
     headless_stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

@@ -58,6 +58,9 @@ int video_offset = 0;               // offset in each half of the displayed page
 using ColumnRenderer = uint32_t* (*)(uint32_t* out, const uint32_t* line, const int* ends,
                                      uint8_t low, uint8_t high);
 
+// Set while the window caption says that the video mode failed.
+bool fallback_caption_shown = false;
+
 // Host pixels per half-pixel when the window width is a whole multiple of
 // 672 (the column table then steps evenly), else 0.
 int uniform_scale = 1;
@@ -371,8 +374,17 @@ void set_window_size(int width, int height)
                                      32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
     if (!screen_surface) {
         screen_surface = open_video_mode(336, 216, 8, 0);
+        // Nothing draws into this surface: clear what a surface of the same
+        // size may have left there.
+        if (screen_surface)
+            SDL_FillRect(screen_surface, nullptr, 0);
         SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
+        fallback_caption_shown = true;
         show_sdl_error(37);
+    } else if (fallback_caption_shown) {
+        // A later window works again: the error caption goes.
+        SDL_WM_SetCaption(message(0), nullptr);
+        fallback_caption_shown = false;
     }
 
     start_picture();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/messages.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
@@ -230,6 +231,33 @@ TEST_F(VideoTest, RefusedModeFallsBackAndDrawsNothing)
 
     set_window_size(672, 452);
     EXPECT_TRUE(picture_drawable());
+    SDL_WM_GetCaption(&caption, nullptr);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(caption, message(0)) << "a window that works again has its own caption back";
+}
+
+TEST_F(VideoTest, ASecondFallbackStartsFromAClearSurface)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        open_video_mode = refuse_32_bits;
+        set_window_size(672, 452);
+        open_video_mode = SDL_SetVideoMode;
+        ui_mode = 0;
+        ASSERT_NE(screen_surface, nullptr);
+        if (SDL_MUSTLOCK(screen_surface))
+            SDL_LockSurface(screen_surface);
+        const auto* bytes = static_cast<const uint8_t*>(screen_surface->pixels);
+        int set = 0;
+        // Below the error box, which the failure report drew.
+        for (int row = 130; row < 216; ++row)
+            for (int x = 0; x < 336; ++x)
+                set += bytes[row * screen_surface->pitch + x] != 0;
+        if (SDL_MUSTLOCK(screen_surface))
+            SDL_UnlockSurface(screen_surface);
+        EXPECT_EQ(set, 0) << "attempt " << attempt;
+        SDL_FillRect(screen_surface, nullptr, 0x77);  // what a later use may leave
+        set_window_size(672, 452);
+    }
 }
 
 }  // namespace

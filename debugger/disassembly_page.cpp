@@ -62,7 +62,7 @@ void open_disassembly_page()
             return;
         }
         const int box = panel_generation;
-        draw_text_field(panel_surface, message(32), make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+        draw_box_title(message(32));
         label_button(98, message(44));
         label_button(99, message(45));
         for (const HotSpot& button : disasm_buttons)

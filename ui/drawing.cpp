@@ -161,6 +161,13 @@ bool open_box(int width, int height)
     return panel_generation == box;
 }
 
+void draw_box_title(const char* title)
+{
+    PanelLock lock;
+    if (panel_surface)
+        draw_text_field(panel_surface, title, make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+}
+
 void draw_message_box(const char* title, const char* const* lines, const char* const* notes)
 {
     PanelLock lock;
@@ -170,7 +177,7 @@ void draw_message_box(const char* title, const char* const* lines, const char* c
     const int box = panel_generation;
     const int w = panel_rect.w;
     // A failure report opens its own box in place of this one; stop then.
-    draw_text_field(panel_surface, title, make_rect(10, 5, w - 32, 15), style_title + style_bold);
+    draw_box_title(title);
     int y = 31;
     for (; lines && lines[0] && lines[0][0] != '\0' && panel_generation == box; ++lines, y += 13)
         draw_text_field(panel_surface, lines[0], make_rect(10, y, w - 20, 15), style_grey);

@@ -79,6 +79,9 @@ bool replace_panel(const SDL_Rect& rect);
 // or a reported failure replaced it.
 bool open_box(int width, int height);
 
+// The title of the open box, in its title strip.
+void draw_box_title(const char* title);
+
 // Fills the open box: title, then the lines on light grey, a blank line and
 // the notes on white. Both lists end with an empty string. Sets ui_mode to 1.
 void draw_message_box(const char* title, const char* const* lines, const char* const* notes);

@@ -60,7 +60,7 @@ void open_joystick_page()
             return;
         }
         const int box = panel_generation;
-        draw_text_field(panel_surface, message(34), make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+        draw_box_title(message(34));
         char text[160];
         std::snprintf(text, sizeof text, "%s %s.", message(16), message(35));
         draw_text_field(panel_surface, text, make_rect(80, 175, 370, 15), style_grey);

@@ -112,7 +112,7 @@ void open_keyboard_page()
             return;
         }
         const int box = panel_generation;
-        draw_text_field(panel_surface, message(14), make_rect(10, 5, panel_rect.w - 32, 15), style_title + style_bold);
+        draw_box_title(message(14));
         char text[160];
         std::snprintf(text, sizeof text, "%s %s.", message(16), message(15));
         draw_text_field(panel_surface, text, make_rect(126, 215, 370, 15), style_grey);

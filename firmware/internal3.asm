@@ -38,6 +38,8 @@ menu_main
 
 * key, text, what the key starts
 menu_table
+        FCB '0'
+        FDB item_basic,K_BASIC
         FCB '1'
         FDB item_monitor,K_MONITOR
         FCB '2'
@@ -56,6 +58,9 @@ menu_table
         FDB item_modes,modes_page
         FCB 0
 
+item_basic      FDB .fr,.en
+.fr     FCC "BASIC",0
+.en     FCC "BASIC",0
 item_monitor    FDB .fr,.en
 .fr     FCC "Moniteur",0
 .en     FCC "Monitor",0
@@ -81,7 +86,7 @@ item_modes      FDB .fr,.en
 .fr     FCC "Modes d'affichage",0
 .en     FCC "Display modes",0
 
-MENU_ROW        EQU 10
+MENU_ROW        EQU 9
 MENU_COL        EQU 2
 MENU_COL2       EQU 20
 CART_KEY        EQU '9'
@@ -130,7 +135,7 @@ draw_start_screen
         JSR K_PUTS_LANG
         PULS D
         ADDA #2
-        CMPA #MENU_ROW+8
+        CMPA #MENU_ROW+10       ; five items in the first column
         BLO .same
         LDD #MENU_ROW*256+MENU_COL2
 .same   LEAY 5,Y
@@ -139,7 +144,7 @@ draw_start_screen
 * the memo cartridge, when there is a valid one
         JSR K_CART_CHECK
         BCS .no_cart
-        LDA #MENU_ROW+9
+        LDA #MENU_ROW+10
         LDB #MENU_COL
         JSR K_LOCATE
         LDD #YELLOW*256+BLUE

@@ -867,6 +867,8 @@ locate
         JMP cart_start
         ASSERT *==K_PUTDEC
         JMP putdec
+        ASSERT *==K_BASIC
+        JMP basic_start
 
 * ======================================================== memo cartridge
 * C clear when bank 0 of the memo cartridge ends with a valid header: a
@@ -934,6 +936,17 @@ cart_check
         PULS D,X,Y,U,PC
 
 * Starts the memo cartridge at the address its header gives.
+* Starts BASIC from internal ROM bank 0 (kernel entry); it never returns.
+basic_start
+        ORCC #$50
+        LDS #SYS_STACK
+        JSR display_defaults
+        CLRA
+        LDB #1
+        JSR set_bank
+        ANDCC #$AF
+        JMP BASIC_COLD
+
 cart_start
         LDS #SYS_STACK
         JSR display_defaults

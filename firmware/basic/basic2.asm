@@ -1,0 +1,13 @@
+* KAVREL BASIC, internal ROM bank 2 ($0000-$3FFF): graphics, sound,
+* joysticks, light pen, printer and files. Reached from bank 0 through FAR2
+* and the entry table at $0010.
+
+        INCLUDE "include/kavrel.inc"
+        INCLUDE "basic/basic.inc"
+
+        ORG $0000
+        FCC "KAVREL"            ; identification
+        FCB 1
+        SETDP BASIC_DP
+
+        AT B2_TABLE

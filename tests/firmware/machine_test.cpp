@@ -24,12 +24,12 @@ TEST_F(FirmwareMachine, StartScreenShowsTitleDateAndMenu)
 {
     EXPECT_EQ(trimmed_row(5), "Micrologiciel libre du TO9+") << screen();
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
-    // two columns of entries, from column 2 and column 20
-    const char* const entries[] = {"1  Moniteur", "2  Cassette",       "3  Disquette", "4  Imprimante",
+    // two columns of entries, five from column 2 and four from column 20
+    const char* const entries[] = {"0  BASIC",    "1  Moniteur",       "2  Cassette",  "3  Disquette", "4  Imprimante",
                                    "5  Crayon optique", "6  Manettes", "7  Musique",   "8  Modes d'affichage"};
-    for (int i = 0; i < 8; ++i) {
-        const int row = 10 + 2 * (i % 4);
-        const std::size_t col = i < 4 ? 2 : 20;
+    for (int i = 0; i < 9; ++i) {
+        const int row = 9 + 2 * (i < 5 ? i : i - 5);
+        const std::size_t col = i < 5 ? 2 : 20;
         EXPECT_EQ(row_text(row).find(entries[i]), col) << entries[i] << "\n" << screen();
     }
     EXPECT_EQ(trimmed_row(21), "L  English") << screen();
@@ -78,8 +78,8 @@ TEST_F(FirmwareMachine, LanguageKeySwitchesBetweenFrenchAndEnglish)
     type("L");
     EXPECT_EQ(trimmed_row(5), "Open firmware for the TO9+") << screen();
     EXPECT_EQ(trimmed_row(7), "Today is Tuesday, 5 March 2024") << screen();
-    EXPECT_EQ(row_text(10).find("1  Monitor"), 2u) << screen();
-    EXPECT_EQ(row_text(16).find("8  Display modes"), 20u) << screen();
+    EXPECT_EQ(row_text(11).find("1  Monitor"), 2u) << screen();
+    EXPECT_EQ(row_text(15).find("8  Display modes"), 20u) << screen();
     EXPECT_EQ(trimmed_row(21), "L  Fran\x82" "ais") << screen();
     type("L");
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();

@@ -11,3 +11,29 @@
         SETDP BASIC_DP
 
         AT $0010
+        JMP list_lines          ; B1_LIST       (edit.inc)
+        JMP store_line          ; B1_STORE      (edit.inc)
+        JMP delete_lines        ; B1_DELETE     (edit.inc)
+        JMP renum_program       ; B1_RENUM      (edit.inc)
+        JMP edit_line           ; B1_EDIT       (editor.inc)
+        JMP error_message       ; B1_ERRMSG     (messages.inc)
+        JMP print_using         ; B1_USING      (using.inc)
+        JMP ft_sin              ; B1_SIN        (ftrans.inc)
+        JMP ft_cos              ; B1_COS
+        JMP ft_tan              ; B1_TAN
+        JMP ft_atn              ; B1_ATN
+        JMP ft_exp              ; B1_EXP
+        JMP ft_log              ; B1_LOG
+        JMP ft_pow              ; B1_POW
+        JMP tokenize_line       ; B1_TOKENIZE   (tokenize.inc)
+        ASSERT *==B1_TOKENIZE+3,"the entry table does not match basic.inc"
+
+        INCLUDE "basic/float.inc"
+        INCLUDE "basic/ftrans.inc"
+        INCLUDE "basic/tokenize.inc"
+        INCLUDE "basic/edit.inc"
+        INCLUDE "basic/editor.inc"
+        INCLUDE "basic/messages.inc"
+        INCLUDE "basic/using.inc"
+
+        ASSERT *<=$4000,"bank 1 is full"

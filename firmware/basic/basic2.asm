@@ -10,4 +10,13 @@
         FCB 1
         SETDP BASIC_DP
 
-        AT B2_TABLE
+        AT B2_DEVICES
+        INCLUDE "basic/devices_table.inc"
+        AT B2_FILES
+        INCLUDE "basic/files_table.inc"
+        AT B2_CODE
+        INCLUDE "basic/gfx.inc"
+        INCLUDE "basic/sound.inc"
+        INCLUDE "basic/files.inc"
+
+        ASSERT *<=$4000,"bank 2 is full"

@@ -98,22 +98,52 @@ void key_event(int k)
     key_code_register() = code;
 }
 
-void joystick_event(int f, int state)
+namespace {
+
+// Bit f: joystick function f held by that source.
+std::array<uint16_t, joystick_source_count> joystick_holds{};
+
+bool held_by_any_source(int f)
 {
-    if (f < 0 || f >= joystick_function_none)
+    for (uint16_t holds : joystick_holds)
+        if (holds & (1u << f))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void joystick_source_event(int source, int f, int state)
+{
+    if (source < 0 || source >= joystick_source_count || f < 0 || f >= joystick_function_none)
         return;
     // Functions 0..7 are direction lines 0..7; the fire buttons 8 and 9 are bits 6 and 7.
     uint8_t& byte = f < 8 ? joystick_directions : joystick_buttons;
     const uint8_t bit = static_cast<uint8_t>(1u << (f < 8 ? f : f - 2));
-    if (f < 8) {
-        // Up/down and left/right are pairs of neighbouring bits; a line moves
-        // only while the other one of its pair is released.
-        const uint8_t opposite = static_cast<uint8_t>(1u << (f ^ 1));
-        if (!(byte & opposite))
-            return;
-    }
-    if (state == key_held)
+    uint16_t& holds = joystick_holds[static_cast<std::size_t>(source)];
+    if (state == key_held) {
+        if (f < 8) {
+            // Up/down and left/right are pairs of neighbouring bits; a line moves
+            // only while the other one of its pair is released.
+            const uint8_t opposite = static_cast<uint8_t>(1u << (f ^ 1));
+            if (!(byte & opposite))
+                return;
+        }
+        holds = static_cast<uint16_t>(holds | (1u << f));
         byte = static_cast<uint8_t>(byte & ~bit);
-    else
-        byte = static_cast<uint8_t>(byte | bit);
+    } else {
+        holds = static_cast<uint16_t>(holds & ~(1u << f));
+        if (!held_by_any_source(f))
+            byte = static_cast<uint8_t>(byte | bit);
+    }
+}
+
+void joystick_event(int f, int state)
+{
+    joystick_source_event(joystick_source_keys, f, state);
+}
+
+void release_joystick_sources()
+{
+    joystick_holds.fill(0);
 }

@@ -15,4 +15,17 @@ extern int caps_lock;
 extern const std::array<uint8_t, 160> key_codes;
 
 void key_event(int k);
+
+// Several host devices can drive the joystick lines at once: the keypad
+// and up to two game controllers. A line is held while any source holds
+// it; a direction is refused while its opposite line is held.
+constexpr int joystick_source_keys = 0;
+constexpr int joystick_source_controller_0 = 1;
+constexpr int joystick_source_controller_1 = 2;
+constexpr int joystick_source_count = 3;
+
+void joystick_source_event(int source, int f, int state);
+// The keypad's events (joystick_source_keys).
 void joystick_event(int f, int state);
+// Every source lets go of every line (the registers are reset apart).
+void release_joystick_sources();

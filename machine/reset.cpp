@@ -74,6 +74,7 @@ void machine_reset()
     rom_bank = 0;
     joystick_directions = 0xFF;
     joystick_buttons = 0xC0;
+    release_joystick_sources();
     select_renderer(0x00);  // not one of the four mode values: the default renderer
     mem_write = machine_write;
     mem_read = machine_read;

@@ -12,6 +12,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "services/media.h"
+#include "shell/game_controllers.h"
 #include "shell/host_keys.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -118,6 +119,7 @@ void handle_event(const SDL_Event& event)
         set_window_size(event.resize.w, event.resize.h);
         break;
     default:
+        on_game_controller_event(event);
         break;
     }
 }
@@ -177,6 +179,7 @@ void start_up_machine_and_window()
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         show_sdl_error(2);
     std::atexit(SDL_Quit);
+    open_game_controllers();
 
     SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(window_icon_bmp, static_cast<int>(window_icon_bmp_size)), 1);
     SDL_WM_SetIcon(icon, nullptr);
@@ -221,6 +224,7 @@ void shut_down()
     stop_silent_clock();
     save_settings();
     SDL_Delay(100);
+    close_game_controllers();
     TTF_Quit();
     SDL_Quit();
 }

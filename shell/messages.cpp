@@ -61,8 +61,8 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "Suite",
     "Emulation manettes prioritaire",
     "Emulation clavier prioritaire",
-    "",
-    "",
+    "Manette de jeu :",
+    "aucune",
     // English
     " KAVREL v11 - Thomson TO9+ emulator",
     "About KAVREL",
@@ -112,8 +112,8 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "Next",
     "Joystick emulation has priority",
     "Keyboard emulation has priority",
-    "",
-    "",
+    "Game controller:",
+    "none",
 };
 
 const char* message(int n)

@@ -7,6 +7,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
+#include "shell/game_controllers.h"
 #include "shell/host_keys.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -70,6 +71,12 @@ void open_joystick_page()
             show_picture(function, false);
         draw_text_field(panel_surface, "[0]", make_rect(136, 132, 20, 15), style_grey);
         draw_text_field(panel_surface, "[1]", make_rect(294, 132, 20, 15), style_grey);
+        // the host controllers that drive the two joysticks, by the names SDL gives
+        draw_text_field(panel_surface, game_controller_label(), make_rect(348, 40, 102, 15), style_grey);
+        for (int n = 0; n < game_controller_count; ++n) {
+            std::snprintf(text, sizeof text, "[%d] %s", n, game_controller_shown_name(n).c_str());
+            draw_text_field(panel_surface, text, make_rect(348, 56 + 16 * n, 102, 15), style_grey);
+        }
         for (const HotSpot& button : joystick_layout_buttons)
             show_picture(button, false);
         if (panel_generation != box) {

@@ -8,6 +8,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
+#include "shell/game_controllers.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
@@ -124,6 +125,9 @@ void draw_settings_page()
     line(152, message(settings.joystick_priority == 0 ? 46 : 47));
     if (panel_generation != box)
         return;  // a failure report replaced the page
+    draw_text_field(panel_surface, game_controller_text().c_str(), make_rect(10, 200, 214, 15), style_white);
+    if (panel_generation != box)
+        return;
 
     build_button_image(defaults_image, 214, 20);
     const ImagePair& wide = ui_images[defaults_image];

@@ -3,6 +3,8 @@
 // start screen's printer, light pen, joystick, music and display pages.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
+#include "shell/game_controllers.h"
 #include "shell/settings.h"
 
 namespace {
@@ -521,6 +524,32 @@ TEST_F(Devices, JoystickPageLightsWhatIsActive)
         EmulationLock lock;
         joystick_event(0, key_released);
     }
+}
+
+// A host game controller drives the same lines: its stick lights the
+// firmware's joystick page as the keypad does.
+TEST_F(Devices, JoystickPageFollowsAGameController)
+{
+    type("6", 20);
+    auto colour_at = [](int row, int col) { return (ram[static_cast<std::size_t>(row * 320 + col)] >> 3) & 7; };
+    bind_game_controller(0, 0);
+    auto axis = [](int number, int value) {
+        SDL_Event e{};
+        e.type = SDL_JOYAXISMOTION;
+        e.jaxis.which = 0;
+        e.jaxis.axis = static_cast<Uint8>(number);
+        e.jaxis.value = static_cast<Sint16>(value);
+        EmulationLock lock;
+        on_game_controller_event(e);
+    };
+    axis(1, 32767);  // down
+    run(10);
+    EXPECT_EQ(colour_at(7, 9), 3) << "down lit in yellow\n" << screen();
+    EXPECT_EQ(colour_at(7, 4), 0) << "up is not active";
+    axis(1, 0);
+    run(10);
+    EXPECT_EQ(colour_at(7, 9), 0) << "down let go";
+    close_game_controllers();
 }
 
 TEST_F(Devices, MusicPagePlaysThroughTheSoundConverter)

@@ -11,6 +11,7 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "tools/headless/headless.h"
+#include "tools/headless/screen_text.h"
 
 namespace {
 
@@ -121,32 +122,7 @@ void FirmwareMachine::type(const std::string& text, int frames)
 
 // The text of a screen row, read back from the video memory through the
 // firmware's own font (an inverted cell is the cursor over a glyph).
-std::string FirmwareMachine::row_text(int row)
-{
-    static const std::vector<uint8_t> bank0 = monitor_bank(0);
-    const std::size_t font = firmware_symbol("monitor0", "font") - 0xE000u;
-    const int glyphs = static_cast<int>(firmware_symbol("monitor0", "font_end") - firmware_symbol("monitor0", "font")) / 8;
-    std::string text;
-    for (int col = 0; col < 40; ++col) {
-        char found = '?';
-        for (int g = 0; g < glyphs && found == '?'; ++g) {
-            bool plain = true;
-            bool inverted = true;
-            for (int line = 0; line < 8; ++line) {
-                const uint8_t pixels = ram[0x2000u + static_cast<std::size_t>(row * 320 + line * 40 + col)];
-                const uint8_t glyph = bank0[font + static_cast<std::size_t>(g * 8 + line)];
-                plain = plain && pixels == glyph;
-                inverted = inverted && pixels == static_cast<uint8_t>(~glyph);
-            }
-            if (plain || inverted)
-                found = static_cast<char>(g < 95 ? 0x20 + g : 0x80 + (g - 95));
-        }
-        text += found;
-    }
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
+std::string FirmwareMachine::row_text(int row) { return screen_row(row); }
 
 // The row's text without the spaces that centre it.
 std::string FirmwareMachine::trimmed_row(int row)

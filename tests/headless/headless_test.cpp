@@ -2,9 +2,12 @@
 // and the kavrel-headless command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "machine/run_loop.h"
 #include "support/scratch_directory.h"
 #include "tools/headless/headless.h"
+#include "tools/headless/screen_text.h"
 
 namespace {
 
@@ -103,6 +107,226 @@ TEST(Headless, CommandRefusesBadOptions)
         const std::string command = tool + " " + options + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << options;
+    }
+}
+
+// Runs kavrel-headless with `options` in `dir`; its standard output, and its
+// exit status in `status`.
+std::string run_tool(const fs::path& dir, const std::string& options, int& status)
+{
+    const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-headless --cwd " + dir.string() + " " +
+                                options + " 2>" + (dir / "stderr.txt").string();
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    status = pclose(pipe);
+    return out;
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& wanted)
+{
+    for (const std::string& line : lines)
+        if (line == wanted)
+            return true;
+    return false;
+}
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// The monitor (start screen key 1) echoes a typed line as "> " and the line.
+constexpr const char* monitor_key = "1";
+constexpr int boot_frames = 60;
+
+TEST(HeadlessScreen, ReadsTypedTextBackThroughTheFirmwareFont)
+{
+    ScratchDirectory dir("kavrel-headless");
+    ASSERT_TRUE(headless_start(HeadlessConfig{}));
+    headless_run_frames(boot_frames);
+    headless_type(std::string(monitor_key) + "M 7000 12 34\nD 7000 7001\n", headless_totals().frames);
+    headless_run_frames(400);
+
+    const int rows = screen_text_rows;
+    int echoed = -1;
+    for (int row = 0; row < rows; ++row)
+        if (screen_row(row) == "> M 7000 12 34")
+            echoed = row;
+    ASSERT_GE(echoed, 0) << screen_text(false);
+    EXPECT_EQ(screen_row(echoed + 1), "> D 7000 7001");
+    EXPECT_NE(screen_row(echoed + 2).find("12 34"), std::string::npos) << screen_text(false);
+    const std::string all = screen_text(false);
+    EXPECT_EQ(static_cast<int>(std::count(all.begin(), all.end(), '\n')), rows);
+
+    // A cell that holds no glyph reads as '?', its inverse (the cursor) as
+    // the glyph.
+    constexpr std::size_t form_plane = 0x2000;
+    const std::size_t cell = form_plane + static_cast<std::size_t>(echoed * 320 + 2);
+    const uint8_t saved = ram[cell + 40];
+    ram[cell + 40] = 0x5A;
+    EXPECT_EQ(screen_cell(echoed, 2), screen_unknown_cell);
+    ram[cell + 40] = saved;
+    EXPECT_EQ(screen_cell(echoed, 2), 'M');
+    for (int line = 0; line < 8; ++line)
+        ram[cell + static_cast<std::size_t>(line * 40)] = static_cast<uint8_t>(~ram[cell + static_cast<std::size_t>(line * 40)]);
+    EXPECT_EQ(screen_cell(echoed, 2), 'M');
+    EXPECT_EQ(screen_cell(-1, 0), screen_unknown_cell);
+    EXPECT_EQ(screen_cell(0, screen_text_columns), screen_unknown_cell);
+    headless_stop();
+}
+
+TEST(HeadlessCommand, TypesAFileWithEveryCharacterBasicNeedsAndPrintsTheScreen)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    // Lines of the monitor's width at most; CR LF, lone LF and lone CR
+    // all end a line.
+    const std::vector<std::string> typed = {
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789",
+        "\" # $ % & ' ( ) * + , - . / : ; < = >",
+        "? @ [ \\ ] ^ _",
+        "abcdefghijklmnopqrstuvwxyz",
+        "10 PRINT \"HI\";A$(3)+B%:GOTO 10",
+    };
+    {
+        std::ofstream file(dir / "typed.txt", std::ios::binary);
+        file << monitor_key << typed[0] << "\r\n" << typed[1] << "\n" << typed[2] << "\r" << typed[3] << "\n"
+             << typed[4] << "\n";
+    }
+    int status = -1;
+    const std::string out =
+        run_tool(dir, "--frames 2000 --type-at 60 --type-file " + (dir / "typed.txt").string() + " --screen-text", status);
+    EXPECT_EQ(exit_code(status), 0) << file_text(dir / "stderr.txt");
+    const std::vector<std::string> lines = lines_of(out);
+    ASSERT_EQ(lines.size(), 1u + screen_text_rows) << out;
+    EXPECT_EQ(lines[0].rfind("cycles=", 0), 0u);
+    for (const std::string& line : typed)
+        EXPECT_TRUE(contains_line(lines, "> " + line)) << line << "\n" << out;
+}
+
+TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    {
+        std::ofstream file(dir / "middle.txt");
+        file << "C 2\n";
+    }
+    int status = -1;
+    const std::string out = run_tool(dir,
+                                     "--frames 800 --type-at 60 --type '1A 1\\n' --type-file " +
+                                         (dir / "middle.txt").string() + " --type 'E 3\\n' --screen-text",
+                                     status);
+    EXPECT_EQ(exit_code(status), 0);
+    const std::vector<std::string> lines = lines_of(out);
+    int a = -1, c = -1, e = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (lines[static_cast<std::size_t>(i)] == "> A 1") a = i;
+        if (lines[static_cast<std::size_t>(i)] == "> C 2") c = i;
+        if (lines[static_cast<std::size_t>(i)] == "> E 3") e = i;
+    }
+    EXPECT_GE(a, 0) << out;
+    EXPECT_GT(c, a) << out;
+    EXPECT_GT(e, c) << out;
+}
+
+TEST(HeadlessCommand, BareCommandsPrintTheirUsage)
+{
+    for (const char* tool : {"/tools/kavrel-headless", "/tools/cpu6809-run"}) {
+        const std::string command = std::string(KAVREL_BINARY_DIR) + tool + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        EXPECT_EQ(exit_code(pclose(pipe)), 2) << tool;
+        EXPECT_EQ(out.rfind("usage: ", 0), 0u) << tool << ": " << out;
+        EXPECT_NE(out.find("--"), std::string::npos) << tool;
+    }
+}
+
+TEST(HeadlessCommand, RefusesMediaItCannotOpen)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    fs::create_directories(dir / "software");
+    for (const char* option : {"--tape", "--disk", "--cartridge"}) {
+        int status = -1;
+        run_tool(dir, std::string(option) + " missing.img --frames 1", status);
+        EXPECT_EQ(exit_code(status), 1) << option;
+        EXPECT_NE(file_text(dir / "stderr.txt").find("missing.img"), std::string::npos) << option;
+    }
+    int status = -1;
+    run_tool(dir, "--disk ../outside.fd --frames 1", status);
+    EXPECT_EQ(exit_code(status), 1);
+}
+
+TEST(HeadlessCommand, CartridgeIsOfferedOnTheStartScreen)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    fs::create_directories(dir / "software");
+    fs::copy_file(fs::path(KAVREL_BINARY_DIR) / "software" / "rainbow.rom", dir / "software" / "rainbow.rom");
+    int status = -1;
+    const std::string without = run_tool(dir, "--frames 100 --screen-text", status);
+    const std::string with = run_tool(dir, "--cartridge rainbow.rom --frames 100 --screen-text", status);
+    EXPECT_EQ(exit_code(status), 0);
+    EXPECT_EQ(without.find("9  KAVREL RAINBOW"), std::string::npos) << without;
+    EXPECT_NE(with.find("9  KAVREL RAINBOW"), std::string::npos) << with;
+}
+
+// The monitor saves 16 bytes to the disk: only an unprotected disk takes them.
+TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    fs::create_directories(dir / "software");
+    const std::string fd = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-fd";
+    const fs::path image = dir / "software" / "blank.fd";
+    for (bool unprotect : {false, true}) {
+        fs::remove(image);
+        ASSERT_EQ(std::system((fd + " format " + image.string() + " >/dev/null").c_str()), 0);
+        const std::string before = file_text(image);
+        int status = -1;
+        run_tool(dir,
+                 std::string("--disk blank.fd ") + (unprotect ? "--unprotect " : "") +
+                     "--frames 900 --type-at 60 --type '1S 0:SAVED 7000 700F\\n'",
+                 status);
+        EXPECT_EQ(exit_code(status), 0);
+        const std::string listing_command = fd + " list " + image.string();
+        FILE* pipe = popen(listing_command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string listing;
+        char buffer[512];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            listing.append(buffer, got);
+        pclose(pipe);
+        EXPECT_EQ(listing.find("SAVED") != std::string::npos, unprotect) << listing;
+        EXPECT_EQ(file_text(image) != before, unprotect);
     }
 }
 

@@ -108,6 +108,10 @@ int main(int argc, char** argv) {
     bool pc_given = false, dump = false;
     uint64_t pc = 0, s = 0, max_instructions = 10000000, dump_address = 0, dump_length = 0;
 
+    if (argc < 2) {
+        std::fputs(usage_text, stderr);
+        return 2;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto need = [&](int count) { return i + count < argc; };

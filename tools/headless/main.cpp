@@ -3,25 +3,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "machine/run_loop.h"
+#include "services/media.h"
+#include "shell/app.h"
+#include "shell/settings.h"
 #include "tools/headless/headless.h"
+#include "tools/headless/screen_text.h"
 
 namespace {
 
-void usage()
-{
-    std::fprintf(stderr,
-                 "usage: kavrel-headless [options]\n"
-                 "  --frames N        frames to run (default 100)\n"
-                 "  --type TEXT       type TEXT on the emulated keyboard (\\n is Enter)\n"
-                 "  --type-at F       start typing at frame F (default 0)\n"
-                 "  --size WxH        picture size in host pixels\n"
-                 "  --frame-skip N    draw one frame in N\n"
-                 "  --speed S         processor speed in thousandths of 1 MHz\n"
-                 "  --cwd DIR         working directory (software/, roms/, kavrel.ini)\n"
-                 "  --shot FILE.bmp   save the window after the last frame\n");
-}
+const char usage_text[] =
+    "usage: kavrel-headless [options]\n"
+    "  --frames N        frames to run (default 100)\n"
+    "  --type TEXT       type TEXT on the emulated keyboard (\\n is ENT)\n"
+    "  --type-file FILE  type the text of FILE (a line break is ENT)\n"
+    "  --type-at F       start typing at frame F (default 0)\n"
+    "  --tape NAME       put the tape software/NAME in the recorder\n"
+    "  --disk NAME       put the disk software/NAME in the drive\n"
+    "  --cartridge NAME  plug in the memo cartridge software/NAME\n"
+    "  --unprotect       open the tape and the disk writable\n"
+    "  --size WxH        picture size in host pixels\n"
+    "  --frame-skip N    draw one frame in N\n"
+    "  --speed S         processor speed in thousandths of 1 MHz\n"
+    "  --cwd DIR         working directory (software/, roms/, kavrel.ini)\n"
+    "  --shot FILE.bmp   save the window after the last frame\n"
+    "  --screen-text     after the run, print the 40 x 25 text screen as 25\n"
+    "                    lines, read through the open firmware's font (a cell\n"
+    "                    that shows no character of it prints as ?)\n"
+    "Texts are typed in the order given, --type and --type-file alike.\n";
+
+void usage() { std::fputs(usage_text, stderr); }
 
 bool parse_int(const char* text, long long& value)
 {
@@ -30,7 +45,7 @@ bool parse_int(const char* text, long long& value)
     return end != text && *end == '\0';
 }
 
-// "\n" in the argument stands for Enter.
+// "\n" in the argument stands for ENT.
 std::string unescape(const char* text)
 {
     std::string out;
@@ -45,28 +60,87 @@ std::string unescape(const char* text)
     return out;
 }
 
+// A text file as typed: CR LF and lone CR line breaks become '\n'.
+bool read_text_file(const char* path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return true;
+}
+
+enum MediaKind { media_tape = 0, media_disk = 1, media_cartridge = 2, media_kinds = 3 };
+const char* const media_option[media_kinds] = {"--tape", "--disk", "--cartridge"};
+
+const std::string& loaded_name(int kind)
+{
+    return kind == media_tape ? tape_name : kind == media_disk ? disk_name : cartridge_name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
     HeadlessConfig config;
     long long frames = 100;
     long long type_at = 0;
     std::string text;
     std::string shot;
+    std::string media[media_kinds];
+    bool screen = false;
+    bool unprotect = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (option == "--screen-text") {
+            screen = true;
+            continue;
+        }
+        if (option == "--unprotect") {
+            unprotect = true;
+            continue;
+        }
         if (i + 1 >= argc) {
+            std::fprintf(stderr, "kavrel-headless: %s needs a value\n", option.c_str());
             usage();
             return 2;
         }
         const char* value = argv[++i];
         long long number = 0;
         bool ok = true;
-        if (option == "--frames") {
+        int kind = media_kinds;
+        for (int k = 0; k < media_kinds; ++k)
+            if (option == media_option[k])
+                kind = k;
+        if (kind < media_kinds) {
+            media[kind] = value;
+            ok = !media[kind].empty();
+        } else if (option == "--frames") {
             ok = parse_int(value, frames) && frames >= 0;
         } else if (option == "--type") {
-            text = unescape(value);
+            text += unescape(value);
+        } else if (option == "--type-file") {
+            if (!read_text_file(value, text)) {
+                std::fprintf(stderr, "kavrel-headless: cannot read %s\n", value);
+                return 1;
+            }
         } else if (option == "--type-at") {
             ok = parse_int(value, type_at) && type_at >= 0;
         } else if (option == "--size") {
@@ -95,13 +169,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kavrel-headless: cannot enter %s\n", config.working_directory.c_str());
         return 1;
     }
+    int status = 0;
+    {
+        EmulationLock lock;
+        if (unprotect) {
+            settings.tape_write_protect = 0;
+            settings.disk_write_protect = 0;
+        }
+        for (int kind = 0; kind < media_kinds; ++kind) {
+            if (media[kind].empty())
+                continue;
+            if (media_open[kind])
+                media_open[kind](media[kind].c_str());
+            if (loaded_name(kind) != media[kind]) {
+                std::fprintf(stderr, "kavrel-headless: cannot open %s/%s\n", media_folder, media[kind].c_str());
+                status = 1;
+            }
+        }
+    }
+    if (status != 0) {
+        headless_stop();
+        return status;
+    }
     if (!text.empty())
         headless_type(text, type_at);
     headless_run_frames(frames);
     const HeadlessTotals& totals = headless_totals();
     std::printf("cycles=%lld frames=%lld speed=%.2fx real time (%.2fx the nominal 1 MHz)\n", totals.cycles,
                 totals.frames, totals.real_time_multiple(), totals.nominal_multiple());
-    int status = 0;
+    if (screen)
+        std::fputs(screen_text(true).c_str(), stdout);
     if (!shot.empty() && !headless_save_screenshot(shot)) {
         std::fprintf(stderr, "kavrel-headless: cannot write %s\n", shot.c_str());
         status = 1;

@@ -8,7 +8,8 @@ bool media_name_allowed(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
-    return name.find_first_of("/\\") == std::string_view::npos;
+    // On this system a backslash is an ordinary character of a file name.
+    return name.find('/') == std::string_view::npos;
 }
 
 std::FILE* open_media_file(std::string_view name)
@@ -30,6 +31,9 @@ std::FILE* open_media_file(std::string_view name)
         std::fclose(file);
         return nullptr;
     }
+    // No stdio buffer: every byte the firmware reads comes from the file as
+    // it is now, even when another program changed or truncated it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 

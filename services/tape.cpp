@@ -8,8 +8,8 @@
 #include "ui/status_bar.h"
 
 std::FILE* tape_file = nullptr;
-std::atomic<int> tape_block{0};
-std::atomic<int> tape_blocks{0};
+std::atomic<int64_t> tape_block{0};
+std::atomic<int64_t> tape_blocks{0};
 long tape_position = 0;
 void (*tape_stop)(int message) = reset_and_show_message;
 
@@ -26,7 +26,7 @@ void count_byte()
 {
     ++tape_position;
     if (tape_position % tape_block_size == 0) {
-        tape_block = static_cast<int>(tape_position / tape_block_size);
+        tape_block = static_cast<int64_t>(tape_position / tape_block_size);
         draw_tape_counter();
     }
 }
@@ -59,7 +59,7 @@ void open_tape(const char* name)
     const long size = media_file_size(tape_file);
     tape_position = 0;
     tape_block = 0;
-    tape_blocks = size > 0 ? static_cast<int>(size / tape_block_size) : 0;
+    tape_blocks = size > 0 ? static_cast<int64_t>(size / tape_block_size) : 0;
     std::rewind(tape_file);
     draw_tape_counter();
 }

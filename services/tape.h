@@ -19,8 +19,9 @@ extern std::FILE* tape_file;
 // The tape counter: position / 512, updated at each 512-byte boundary and at
 // rewinds, and the image's length / 512 when it was opened. Written by the
 // emulation, read by the status bar on the main thread.
-extern std::atomic<int> tape_block;
-extern std::atomic<int> tape_blocks;
+// 64-bit: a tape image may be larger than 2^31 blocks of 512 bytes.
+extern std::atomic<int64_t> tape_block;
+extern std::atomic<int64_t> tape_blocks;
 // The position in the image, in bytes.
 extern long tape_position;
 

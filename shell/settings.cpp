@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "shell/host_keys.h"
 
 Settings settings;
 std::FILE* settings_file = nullptr;
+bool settings_read_only = false;
 
 namespace {
 
@@ -55,7 +58,7 @@ void clamp_settings()
 
 void write_layout(long offset, const std::array<uint8_t, 256>& map)
 {
-    if (!settings_file)
+    if (!settings_file || settings_read_only)
         return;
     if (std::fseek(settings_file, offset, SEEK_SET) != 0)
         return;
@@ -74,14 +77,31 @@ void load_settings()
         std::fclose(settings_file);
         settings_file = nullptr;
     }
+    settings_read_only = false;
     const std::string name(settings_file_name);
     settings_file = std::fopen(name.c_str(), "rb+");
     // Create the file only when it does not exist: a file that is there
     // but cannot be opened for update is never truncated.
     if (!settings_file && errno == ENOENT)
         settings_file = std::fopen(name.c_str(), "wb+");
+    // A file the user made read-only is still read; nothing is written to it.
+    if (!settings_file) {
+        settings_file = std::fopen(name.c_str(), "rb");
+        settings_read_only = settings_file != nullptr;
+    }
     if (!settings_file)
         return;
+    // A file without write permission stays unwritten even for a user (root)
+    // whom the system would let write it.
+    struct stat status {};
+    if (fstat(fileno(settings_file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(settings_file);  // a directory or a device: no settings file
+        settings_file = nullptr;
+        settings_read_only = false;
+        return;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        settings_read_only = true;
 
     std::array<char, settings_magic.size()> magic{};
     if (std::fread(magic.data(), 1, magic.size(), settings_file) != magic.size() ||
@@ -108,7 +128,7 @@ void save_settings()
         at += 4;
     }
     // The reserved words after the fields stay zero.
-    if (std::fseek(settings_file, 0, SEEK_SET) == 0)
+    if (!settings_read_only && std::fseek(settings_file, 0, SEEK_SET) == 0)
         std::fwrite(header.data(), 1, header.size(), settings_file);
     std::fclose(settings_file);
     settings_file = nullptr;

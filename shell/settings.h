@@ -21,6 +21,8 @@ extern Settings settings;
 // Open from load_settings to save_settings; null when the file could be
 // neither opened nor created (the program then runs on defaults).
 extern std::FILE* settings_file;
+// The settings file could only be opened for reading: it is read, never written.
+extern bool settings_read_only;
 
 // File layout: 12-byte magic, eight little-endian 32-bit fields, five zero
 // words; then optionally the keyboard layout (256 bytes of key_map) and the

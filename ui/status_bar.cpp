@@ -69,6 +69,7 @@ void draw_tape_counter()
         return;
     char text[32] = "";
     if (tape_file)
-        std::snprintf(text, sizeof text, "%03d/%03d", tape_block.load(), tape_blocks.load());
+        std::snprintf(text, sizeof text, "%03lld/%03lld", static_cast<long long>(tape_block.load()),
+                      static_cast<long long>(tape_blocks.load()));
     draw_text_field(status_bar_surface, text, make_rect(2, 2, 52, 15), style_white);
 }

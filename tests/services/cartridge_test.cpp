@@ -112,12 +112,11 @@ TEST_F(CartridgeTest, RefusedNamesAndUnusableFilesLoadNothing)
     std::filesystem::create_directories(directory / "software" / "a");
     write_bytes(directory / "x.rom", pattern_bytes(100, 34));
     write_bytes(media("a/b.rom"), pattern_bytes(100, 34));
-    write_bytes(media("a\\b.rom"), pattern_bytes(100, 34));
     std::filesystem::create_directory(media("folder.rom"));
     write_bytes(media("readonly.rom"), pattern_bytes(100, 34));
     std::filesystem::permissions(media("readonly.rom"), std::filesystem::perms::owner_read);
     for (const char* name :
-         {"../x.rom", "a/b.rom", "a\\b.rom", ".", "..", "folder.rom", "readonly.rom", "missing.rom"}) {
+         {"../x.rom", "a/b.rom", ".", "..", "folder.rom", "readonly.rom", "missing.rom"}) {
         SCOPED_TRACE(name);
         cartridge_name = "old.rom";
         std::fill(ram.begin(), ram.end(), 0x5A);
@@ -128,6 +127,13 @@ TEST_F(CartridgeTest, RefusedNamesAndUnusableFilesLoadNothing)
         EXPECT_TRUE(std::all_of(cartridge_memory.begin(), cartridge_memory.end(), [](uint8_t b) { return b == 0; }));
         EXPECT_TRUE(std::all_of(ram.begin(), ram.end(), [](uint8_t b) { return b == 0x5A; }));
     }
+}
+
+TEST_F(CartridgeTest, ABackslashInTheNameIsPartOfTheName)
+{
+    write_bytes(media("back\\slash.rom"), pattern_bytes(100, 35));
+    load_cartridge("back\\slash.rom");
+    EXPECT_EQ(cartridge_name, "back\\slash.rom");
 }
 
 }  // namespace

@@ -357,16 +357,57 @@ TEST_F(DiskTest, ImagesThatCannotBeUsedLeaveNoDisk)
     write_bytes(media("readonly.fd"), std::vector<uint8_t>(face, 1));
     chmod(media("readonly.fd").c_str(), 0444);
     mkfifo(media("pipe.fd").c_str(), 0666);
-    write_bytes(media("a\\b.fd"), std::vector<uint8_t>(face, 1));
     write_bytes(media("good.fd"), std::vector<uint8_t>(face, 1));
-    for (const char* name : {"../x.fd", "a/b.fd", "a\\b.fd", ".", "..", "folder.fd", "readonly.fd", "pipe.fd",
-                             "missing.fd"}) {
+    for (const char* name : {"../x.fd", "a/b.fd", ".", "..", "folder.fd", "readonly.fd", "pipe.fd", "missing.fd"}) {
         SCOPED_TRACE(name);
         open_disk("good.fd");
         ASSERT_NE(disk_file, nullptr);
         open_disk(name);
         EXPECT_EQ(disk_file, nullptr);
         EXPECT_EQ(disk_name, "");
+    }
+}
+
+TEST_F(DiskTest, ABackslashInTheNameIsPartOfTheName)
+{
+    write_bytes(media("back\\slash.fd"), pattern_bytes(face, 6));
+    open_disk("back\\slash.fd");
+    EXPECT_NE(disk_file, nullptr);
+    EXPECT_EQ(disk_name, "back\\slash.fd");
+}
+
+// Every sector comes from the file as it is now: written in place by
+// another program, or cut short, while the image is open.
+TEST_F(DiskTest, SectorsComeFromTheFileAsItIsNow)
+{
+    const std::vector<uint8_t> bytes = pattern_bytes(face, 7);
+    load_image(bytes);
+    set_disk_request(0, 0, 3, 0x3000);
+    trap_dispatch(trap_disk_read);
+    expect_no_error();
+    EXPECT_EQ(service_memory[0x3000], bytes[512]);
+    {
+        std::FILE* other = std::fopen(media("disk.fd").c_str(), "rb+");
+        ASSERT_NE(other, nullptr);
+        std::fseek(other, 512, SEEK_SET);
+        const uint8_t changed[256] = {0x42, 0x43};
+        std::fwrite(changed, 1, sizeof changed, other);
+        std::fclose(other);
+    }
+    trap_dispatch(trap_disk_read);
+    expect_no_error();
+    EXPECT_EQ(service_memory[0x3000], 0x42);
+    EXPECT_EQ(service_memory[0x3001], 0x43);
+    EXPECT_EQ(service_memory[0x3002], 0x00);
+    // truncated to nothing: a sector past the end is error 53
+    std::filesystem::resize_file(media("disk.fd"), 0);
+    for (int sector : {1, 3, 16}) {
+        SCOPED_TRACE(sector);
+        set_disk_request(0, 0, sector, 0x3000);
+        service_memory[disk_status_address] = untouched_status;
+        cpu.CC = 0;
+        trap_dispatch(trap_disk_read);
+        expect_error(53);
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Counter = std::pair<int, int>;
+using Counter = std::pair<int64_t, int64_t>;
 
 Counter counter() { return {tape_block.load(), tape_blocks.load()}; }
 
@@ -202,15 +202,13 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
     std::filesystem::create_directories(directory / "software" / "a");
     write_bytes(directory / "x.k7", {1, 2, 3});
     write_bytes(media("a/b.k7"), {1, 2, 3});
-    write_bytes(media("a\\b.k7"), {1, 2, 3});
     std::filesystem::create_directory(media("folder.k7"));
     write_bytes(media("readonly.k7"), {1, 2, 3});
     std::filesystem::permissions(media("readonly.k7"), std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::group_read |
                                                            std::filesystem::perms::others_read);
     write_bytes(media("good.k7"), {1, 2, 3});
-    for (const char* name : {"../x.k7", "a/b.k7", "a\\b.k7", ".", "..", "folder.k7", "readonly.k7", "missing.k7",
-                             ""}) {
+    for (const char* name : {"../x.k7", "a/b.k7", ".", "..", "folder.k7", "readonly.k7", "missing.k7", ""}) {
         SCOPED_TRACE(name);
         open_tape("good.k7");
         ASSERT_NE(tape_file, nullptr);
@@ -221,6 +219,55 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
         trap_dispatch(trap_tape_read);
         EXPECT_EQ(tape_messages, std::vector<int>{11});
     }
+}
+
+// A backslash is an ordinary character of a file name here.
+TEST_F(TapeTest, ABackslashInTheNameIsPartOfTheName)
+{
+    load_image({7, 8, 9}, "back\\slash.k7");
+    EXPECT_EQ(read_one(), 7);
+}
+
+// Every byte comes from the file as it is now: another program may change
+// or cut the image while it is open.
+TEST_F(TapeTest, BytesComeFromTheFileAsItIsNow)
+{
+    const std::vector<uint8_t> bytes = pattern_bytes(2048, 21);
+    load_image(bytes);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(read_one(), bytes[i]);
+    // changed in place ahead of the read position
+    {
+        std::FILE* other = std::fopen(media("tape.k7").c_str(), "rb+");
+        ASSERT_NE(other, nullptr);
+        std::fseek(other, 10, SEEK_SET);
+        std::fputc(0xA5, other);
+        std::fclose(other);
+    }
+    EXPECT_EQ(read_one(), 0xA5);
+    // cut behind the read position: the tape ends there
+    std::filesystem::resize_file(media("tape.k7"), 5);
+    tape_messages.clear();
+    trap_dispatch(trap_tape_read);
+    EXPECT_EQ(tape_messages, std::vector<int>{message_end_of_tape});
+    EXPECT_EQ(tape_position, 0);
+}
+
+// The counter holds any size the file system allows (a sparse image of
+// 1.2 TB is 2,343,750,000 blocks, more than a 32-bit int).
+TEST_F(TapeTest, BlockCountOfAHugeSparseImage)
+{
+    write_bytes(media("huge.k7"), {1});
+    const long long size = 1'200'000'000'000LL;
+    std::error_code error;
+    std::filesystem::resize_file(media("huge.k7"), static_cast<std::uintmax_t>(size), error);
+    if (error)
+        GTEST_SKIP() << "the file system refuses a sparse file of 1.2 TB: " << error.message();
+    open_tape("huge.k7");
+    ASSERT_NE(tape_file, nullptr);
+    EXPECT_EQ(tape_blocks.load(), size / tape_block_size);
+    open_tape("");
+    std::filesystem::remove(media("huge.k7"));
 }
 
 }  // namespace

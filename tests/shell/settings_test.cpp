@@ -243,4 +243,42 @@ TEST(SettingsFile, LoadingTwiceReopensTheFile)
     EXPECT_EQ(std::filesystem::file_size("kavrel.ini"), 64u);
 }
 
+// A settings file the user made read-only is read and used, and nothing
+// is written to it: not the settings at shutdown, not a saved layout.
+TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten)
+{
+    ShellScratch dir;
+    std::vector<uint8_t> bytes = padded(settings_bytes({1, 2500, 1000, 600, 3, 0, 0, 1}), 64);
+    std::vector<uint8_t> layout(256, 7);
+    layout[0] = 84;  // a saved keyboard layout
+    bytes.insert(bytes.end(), layout.begin(), layout.end());
+    write_file("kavrel.ini", bytes);
+    std::filesystem::permissions("kavrel.ini", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+    load_settings();
+    ASSERT_NE(settings_file, nullptr);
+    EXPECT_TRUE(settings_read_only);
+    EXPECT_EQ(current_fields(), (std::vector<int32_t>{1, 2500, 1000, 600, 3, 0, 0, 1}));
+    init_input_maps();
+    EXPECT_EQ(key_map[1], 7) << "the saved layout is read";
+
+    key_map[1] = 9;
+    save_key_layout_to_file();
+    save_joystick_layout_to_file();
+    settings.cpu_speed = 100;
+    save_settings();
+    EXPECT_EQ(settings_file, nullptr);
+    EXPECT_EQ(read_file("kavrel.ini"), bytes);
+
+    // made writable again, the next run writes it as usual
+    std::filesystem::permissions("kavrel.ini", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    load_settings();
+    EXPECT_FALSE(settings_read_only);
+    settings.cpu_speed = 3000;
+    save_settings();
+    load_settings();
+    EXPECT_EQ(settings.cpu_speed, 3000);
+    save_settings();
+}
+
 }  // namespace

@@ -121,11 +121,11 @@ protected:
     static std::vector<int> counter_during(const std::string& line)
     {
         type(line, 2);
-        std::vector<int> seen{tape_block};
+        std::vector<int> seen{static_cast<int>(tape_block.load())};
         auto note = [&seen] {
             run(1);
             if (tape_block != seen.back())
-                seen.push_back(tape_block);
+                seen.push_back(static_cast<int>(tape_block.load()));
         };
         {
             EmulationLock lock;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <csignal>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -51,6 +52,29 @@ constexpr std::array<uint16_t, 24> cursor_mask = {
 };
 
 SDL_Cursor* arrow_cursor = nullptr;
+
+// A hang-up (the terminal or session that started the program went away)
+// ends the program as the window's close button does, settings saved.
+volatile std::sig_atomic_t hang_up_requested = 0;
+
+extern "C" void on_hang_up(int) { hang_up_requested = 1; }
+
+// Set once shut_down has saved the settings.
+std::atomic<bool> shut_down_done{false};
+
+// Runs when something calls exit() before shut_down: Xlib does, on any
+// thread, when the display goes away (the X server ended, the user logged
+// out). SDL's own exit handler would then wait for the dead display for
+// ever; this one is registered after it, so it runs first: it saves the
+// settings and ends the process at once.
+void exit_without_display()
+{
+    if (shut_down_done)
+        return;
+    emulation_paused = 1;
+    save_settings();
+    std::_Exit(1);
+}
 
 std::array<uint8_t, 48> cursor_bytes(const std::array<uint16_t, 24>& rows)
 {
@@ -129,6 +153,8 @@ void handle_event(const SDL_Event& event)
 void run_event_loop()
 {
     for (;;) {
+        if (hang_up_requested)
+            return;
         // The emulation presents the window from the audio thread, and SDL's
         // video calls must not run on two threads at once: the event pump
         // holds the emulation off too.
@@ -158,6 +184,11 @@ void run_event_loop()
 void start_up()
 {
     start_up_machine_and_window();
+    std::atexit(exit_without_display);
+    struct sigaction hang_up {};
+    hang_up.sa_handler = on_hang_up;
+    sigemptyset(&hang_up.sa_mask);
+    sigaction(SIGHUP, &hang_up, nullptr);
     start_up_audio();
 }
 
@@ -223,6 +254,7 @@ void shut_down()
     SDL_PauseAudio(1);
     stop_silent_clock();
     save_settings();
+    shut_down_done = true;
     SDL_Delay(100);
     close_game_controllers();
     TTF_Quit();

@@ -500,29 +500,32 @@ std::string settings_box_mismatches(const Screen& screen, int wx, int wy)
     return wrong;
 }
 
-TEST(ProgramWindow, SettingsPageOpensTheLanguageChangesAndIsSavedOnClose)
+// Starts the program in a fresh session and switches it to English through
+// the settings page; the window's id, or "" after reporting the failure.
+std::string start_and_switch_to_english(Session& session, std::string& log_name)
 {
-    if (!on_path("Xvfb") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool not installed";
     const std::string binary = KAVREL_BINARY_DIR "/kavrel";
-    ASSERT_TRUE(exists(binary)) << binary;
-
-    Session session;
-    ASSERT_FALSE(session.frame_buffer_directory.empty());
-    ASSERT_FALSE(session.work_directory.empty());
-    ASSERT_TRUE(session.start_server()) << "no X server could be started on :91..:99";
-
-    const std::string log_name = session.work_directory + "/output.txt";
+    EXPECT_TRUE(exists(binary)) << binary;
+    EXPECT_FALSE(session.frame_buffer_directory.empty());
+    EXPECT_FALSE(session.work_directory.empty());
+    if (!session.start_server()) {
+        ADD_FAILURE() << "no X server could be started on :91..:99";
+        return "";
+    }
+    log_name = session.work_directory + "/output.txt";
     const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(log, 0);
+    EXPECT_GE(log, 0);
     session.program = spawn({binary}, session.display, session.work_directory, log);
     close(log);
 
     const std::string window = session.find_window();
-    ASSERT_FALSE(window.empty()) << "no window; program output: " << read_text(log_name);
+    if (window.empty()) {
+        ADD_FAILURE() << "no window; program output: " << read_text(log_name);
+        return "";
+    }
     int wx = 0, wy = 0;
     const std::string geometry = session.xdotool({"getwindowgeometry", window});
-    ASSERT_TRUE(window_position(geometry, wx, wy)) << geometry;
+    EXPECT_TRUE(window_position(geometry, wx, wy)) << geometry;
 
     // "Options" (status bar, 69 pixels from the right edge of the 672-pixel
     // window), the menu's first row, then the language's down button (box
@@ -544,6 +547,28 @@ TEST(ProgramWindow, SettingsPageOpensTheLanguageChangesAndIsSavedOnClose)
     EXPECT_EQ(wrong, "") << "the settings page is not where it belongs";
     EXPECT_NE(session.xdotool({"getwindowname", window}).find("Thomson TO9+ emulator"), std::string::npos)
         << "the caption did not change to English";
+    return window;
+}
+
+// The settings file the program left: the language English, the rest as at
+// start-up.
+void expect_english_saved(const Session& session)
+{
+    const std::vector<uint8_t> ini = read_file(session.work_directory + "/kavrel.ini");
+    ASSERT_GE(ini.size(), 64u);
+    EXPECT_EQ(std::string(ini.begin(), ini.begin() + 12), "kavrelini-01");
+    EXPECT_EQ(ini[12] | ini[13] << 8 | ini[14] << 16 | ini[15] << 24, 1) << "language";
+    EXPECT_EQ(ini[16] | ini[17] << 8 | ini[18] << 16 | ini[19] << 24, 1000) << "processor speed untouched";
+}
+
+TEST(ProgramWindow, SettingsPageOpensTheLanguageChangesAndIsSavedOnClose)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Session session;
+    std::string log_name;
+    const std::string window = start_and_switch_to_english(session, log_name);
+    ASSERT_FALSE(window.empty());
 
     {
         XConnection x(session.display);
@@ -555,12 +580,47 @@ TEST(ProgramWindow, SettingsPageOpensTheLanguageChangesAndIsSavedOnClose)
     session.program = -1;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << "status " << *status << "; program output: " << read_text(log_name);
+    expect_english_saved(session);
+}
 
-    const std::vector<uint8_t> ini = read_file(session.work_directory + "/kavrel.ini");
-    ASSERT_GE(ini.size(), 64u);
-    EXPECT_EQ(std::string(ini.begin(), ini.begin() + 12), "kavrelini-01");
-    EXPECT_EQ(ini[12] | ini[13] << 8 | ini[14] << 16 | ini[15] << 24, 1) << "language";
-    EXPECT_EQ(ini[16] | ini[17] << 8 | ini[18] << 16 | ini[19] << 24, 1000) << "processor speed untouched";
+// A hang-up (the terminal that started the program closed) saves the
+// settings and ends the program, as the close button does.
+TEST(ProgramWindow, HangUpSavesTheSettingsAndEnds)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Session session;
+    std::string log_name;
+    ASSERT_FALSE(start_and_switch_to_english(session, log_name).empty());
+    kill(session.program, SIGHUP);
+    const std::optional<int> status = wait_for(session.program, milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "the program did not end on SIGHUP";
+    session.program = -1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "status " << *status << "; program output: " << read_text(log_name);
+    expect_english_saved(session);
+}
+
+// The display going away (the X server ends, as when the user logs out)
+// saves the settings and ends the program within a second, instead of
+// leaving it spinning on the dead connection.
+TEST(ProgramWindow, LosingTheDisplaySavesTheSettingsAndEnds)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Session session;
+    std::string log_name;
+    ASSERT_FALSE(start_and_switch_to_english(session, log_name).empty());
+    kill(session.server, SIGTERM);
+    waitpid(session.server, nullptr, 0);
+    session.server = -1;
+    const auto gone = Clock::now();
+    const std::optional<int> status = wait_for(session.program, milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "the program did not end when the display went away";
+    EXPECT_LE(std::chrono::duration_cast<milliseconds>(Clock::now() - gone).count(), 1000);
+    session.program = -1;
+    EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status << "; program output: " << read_text(log_name);
+    expect_english_saved(session);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "shell/messages.h"
 #include "ui/drawing.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 std::array<HotSpot, 10> disasm_buttons = {{
     {"[prev]", 10, 30, 0, 0, 90},  {"[next]", 10, 54, 0, 0, 91},  // $1000

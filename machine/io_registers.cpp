@@ -4,7 +4,7 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
 
 uint16_t timer_latch = 0xFFFF;
 int timer_count = 0xFFFF;
@@ -12,6 +12,9 @@ int dac_level = 0;
 std::array<uint8_t, 32> palette_bytes{};
 uint8_t joystick_directions = 0xFF;
 uint8_t joystick_buttons = 0xC0;
+std::atomic<int> light_pen_x{0};
+std::atomic<int> light_pen_y{0};
+std::atomic<int> mouse_button_down{0};
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
 
 namespace {
 

@@ -5,24 +5,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "machine/host.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/settings.h"
-#include "ui/panel.h"
-#include "ui/settings_page.h"
-#include "ui/status_bar.h"
 
-SDL_Surface* screen_surface = nullptr;
 std::array<uint32_t, 16> palette_pixels{};
 std::array<int, 673> column_table{};
-int status_refresh_countdown = 0;
-SDL_Surface* (*open_video_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
 
 namespace {
 
-constexpr int status_rows = 20;
 constexpr int first_drawn_line = 48;
 constexpr int last_drawn_line = 263;
 constexpr int first_picture_line = 56;
@@ -43,12 +34,11 @@ std::array<int32_t, 16> palette_rgb = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 };
 
-// Drawing state. Positions are kept as rows and x offsets, not pointers:
-// a surface that needs locking may move its pixels between two locks.
+// Drawing state.
+FrameBuffer buffer;
 bool drawable = false;
-int picture_top_row = status_rows;  // first row of the picture
-int picture_end_row = status_rows;  // the row after the last one of the picture
-int line_row = status_rows;         // host row being drawn
+int picture_end_row = 0;            // the row after the last one of the picture
+int line_row = 0;                   // row being drawn
 int out_x = 0;                      // next host pixel to write in that row
 int column = 0;                     // 0..41, next column of the line
 int video_offset = 0;               // offset in each half of the displayed page
@@ -57,9 +47,6 @@ int video_offset = 0;               // offset in each half of the displayed page
 // table from the column's first half-pixel on. Returns the new output pointer.
 using ColumnRenderer = uint32_t* (*)(uint32_t* out, const uint32_t* line, const int* ends,
                                      uint8_t low, uint8_t high);
-
-// Set while the window caption says that the video mode failed.
-bool fallback_caption_shown = false;
 
 // Host pixels per half-pixel when the window width is a whole multiple of
 // 672 (the column table then steps evenly), else 0.
@@ -152,21 +139,7 @@ uint32_t* render_high_resolution(uint32_t* out, const uint32_t* line, const int*
 
 ColumnRenderer column_renderer = render_default;
 
-bool standard_layout(const SDL_PixelFormat* format)
-{
-    return format->BitsPerPixel == 32 && format->Rmask == 0x00FF0000 &&
-           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
-}
-
-uint32_t host_pixel(int32_t rgb)
-{
-    const auto red = static_cast<uint8_t>(rgb >> 16);
-    const auto green = static_cast<uint8_t>(rgb >> 8);
-    const auto blue = static_cast<uint8_t>(rgb);
-    if (screen_surface && !standard_layout(screen_surface->format))
-        return SDL_MapRGB(screen_surface->format, red, green, blue);
-    return 0xFF000000u | static_cast<uint32_t>(rgb);
-}
+uint32_t host_pixel(int32_t rgb) { return machine_host.pixel_of(static_cast<uint32_t>(rgb)); }
 
 void remap_palette()
 {
@@ -176,30 +149,16 @@ void remap_palette()
     }
 }
 
-bool fit_for_drawing(const SDL_Surface* surface)
+bool fit_for_drawing(const FrameBuffer& frame)
 {
-    // A pitch below the row's bytes happens when SDL's 16-bit pitch overflows.
-    return surface && surface->format->BitsPerPixel == 32 &&
-           surface->pitch % 4 == 0 && surface->pitch >= 4 * settings.window_width &&
-           surface->w >= settings.window_width &&
-           surface->h >= settings.window_height + status_rows;
+    return frame.pixels && frame.width > 0 && frame.height > 0 && frame.pitch % 4 == 0 &&
+           frame.pitch >= 4 * frame.width;
 }
 
 uint32_t* row_pixels(int row)
 {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen_surface->pixels) +
-                                       static_cast<std::ptrdiff_t>(row) * screen_surface->pitch);
-}
-
-bool lock_screen()
-{
-    return !SDL_MUSTLOCK(screen_surface) || SDL_LockSurface(screen_surface) == 0;
-}
-
-void unlock_screen()
-{
-    if (SDL_MUSTLOCK(screen_surface))
-        SDL_UnlockSurface(screen_surface);
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(buffer.pixels) +
+                                       static_cast<std::ptrdiff_t>(row) * buffer.pitch);
 }
 
 }  // namespace
@@ -229,10 +188,6 @@ void render_to_beam()
     const int limit = std::min(beam_cycle - 10, last_column + 1);
     if (column >= limit)
         return;
-    if (!lock_screen()) {
-        show_sdl_error(34);
-        return;
-    }
     uint32_t* const line = row_pixels(line_row);
     uint32_t* out = line + out_x;
     const bool picture_line = beam_line >= first_picture_line && beam_line <= last_picture_line;
@@ -256,24 +211,18 @@ void render_to_beam()
         }
     }
     out_x = static_cast<int>(out - line);
-    unlock_screen();
 }
 
 void end_of_line()
 {
     if (!drawable)
         return;
-    if (!lock_screen()) {
-        show_sdl_error(35);
-        return;
-    }
     int target = beam_line >= last_drawn_line
                      ? picture_end_row
-                     : picture_top_row + (beam_line - (first_drawn_line - 1)) *
-                                             settings.window_height /
+                     : (beam_line - (first_drawn_line - 1)) * buffer.height /
                                              (last_drawn_line - first_drawn_line + 1);
     target = std::min(target, picture_end_row);
-    const std::size_t row_bytes = static_cast<std::size_t>(settings.window_width) * 4;
+    const std::size_t row_bytes = static_cast<std::size_t>(buffer.width) * 4;
     while (line_row + 1 < target) {
         std::memcpy(row_pixels(line_row + 1), row_pixels(line_row), row_bytes);
         ++line_row;
@@ -283,62 +232,32 @@ void end_of_line()
     // picture, starts again at the top.
     if (target == picture_end_row || line_row >= picture_end_row) {
         video_offset = 0;
-        line_row = picture_top_row;
+        line_row = 0;
     }
     out_x = 0;
     column = 0;
-    unlock_screen();
 }
 
-void refresh_screen()
+void start_picture(const FrameBuffer& frame)
 {
-    if (!screen_surface)
-        return;
-    if (ui_mode > 0) {
-        bool failed = false;
-        {
-            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
-            if (panel_surface) {
-                SDL_Rect place = panel_rect;  // the blit overwrites it with the clipped area
-                failed = SDL_BlitSurface(panel_surface, nullptr, screen_surface, &place) < 0;
-            }
-        }
-        if (failed)
-            show_sdl_error(31);
-    }
-    if (status_refresh_countdown > 0) {
-        --status_refresh_countdown;
-    } else {
-        bool failed = false;
-        {
-            // The status bar is redrawn from the main thread.
-            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
-            if (status_bar_surface) {
-                SDL_Rect place{0, 0, 0, 0};
-                failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
-            }
-        }
-        if (failed)
-            show_sdl_error(32);
-        status_refresh_countdown = 9;
-    }
-    if (SDL_Flip(screen_surface) < 0)
-        show_sdl_error(33);
+    buffer = frame;
+    start_picture();
 }
+
+const FrameBuffer& frame_buffer() { return buffer; }
 
 void start_picture()
 {
     remap_palette();
-    drawable = fit_for_drawing(screen_surface);
-    picture_top_row = status_rows;
-    picture_end_row = status_rows + settings.window_height;
-    line_row = picture_top_row;
+    drawable = fit_for_drawing(buffer);
+    picture_end_row = buffer.height;
+    line_row = 0;
     out_x = 0;
     column = 0;
     video_offset = 0;
     for (int i = 0; i < static_cast<int>(column_table.size()); ++i)
-        column_table[i] = i * settings.window_width / 672;
-    uniform_scale = settings.window_width % 672 == 0 ? settings.window_width / 672 : 0;
+        column_table[i] = i * buffer.width / 672;
+    uniform_scale = buffer.width % 672 == 0 ? buffer.width / 672 : 0;
     if (drawable) {
         beam_cycle = 52;
         for (beam_line = first_drawn_line; beam_line <= last_drawn_line; ++beam_line) {
@@ -353,47 +272,3 @@ void start_picture()
 }
 
 bool picture_drawable() { return drawable; }
-
-void set_window_size(int width, int height)
-{
-    const int was_paused = emulation_paused.exchange(1);
-    SDL_Delay(200);  // lets the audio thread leave the machine
-
-    if (screen_surface) {
-        SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);
-        if (SDL_Flip(screen_surface) < 0)
-            show_sdl_error(36);
-        SDL_FreeSurface(screen_surface);
-        screen_surface = nullptr;
-    }
-
-    settings.window_width = std::max(width, 336);
-    settings.window_height = std::max(height - status_rows, 216);
-
-    screen_surface = open_video_mode(settings.window_width, settings.window_height + status_rows,
-                                     32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
-    if (!screen_surface) {
-        screen_surface = open_video_mode(336, 216, 8, 0);
-        // Nothing draws into this surface: clear what a surface of the same
-        // size may have left there.
-        if (screen_surface)
-            SDL_FillRect(screen_surface, nullptr, 0);
-        SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
-        fallback_caption_shown = true;
-        show_sdl_error(37);
-    } else if (fallback_caption_shown) {
-        // A later window works again: the error caption goes.
-        SDL_WM_SetCaption(message(0), nullptr);
-        fallback_caption_shown = false;
-    }
-
-    start_picture();
-
-    redraw_status_bar();
-    if (ui_mode == 2)
-        draw_settings_page();
-    status_refresh_countdown = 0;
-    refresh_screen();
-
-    emulation_paused = was_paused;
-}

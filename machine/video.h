@@ -1,21 +1,15 @@
-// The picture: column renderers, scaling to the window, the window surface.
+// The picture: column renderers and scaling into the host's frame buffer.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include <SDL.h>
+#include "machine/host.h"
 
-extern SDL_Surface* screen_surface;  // rows 0..19 status bar, picture from row 20
-// Host pixel values of the 16 colours, in the window surface's format.
+// Host pixel values of the 16 colours, in the frame buffer's layout.
 extern std::array<uint32_t, 16> palette_pixels;
 // Entry i: host x, from the row's start, where half-pixel i (0..672) begins.
 extern std::array<int, 673> column_table;
-extern int status_refresh_countdown;
-
-// Opens the window surface: SDL_SetVideoMode, replaceable so that a refused
-// mode can be exercised.
-extern SDL_Surface* (*open_video_mode)(int width, int height, int bits_per_pixel, Uint32 flags);
 
 // n 0..15, components 0..15.
 void set_palette_colour(int n, int red, int green, int blue);
@@ -23,14 +17,15 @@ void set_palette_colour(int n, int red, int green, int blue);
 void select_renderer(uint8_t display_mode);
 void render_to_beam();
 void end_of_line();
-void refresh_screen();
-// width and height include the 20 status bar rows.
-void set_window_size(int width, int height);
 
-// Sets up drawing into screen_surface as it stands, at window_width x
-// window_height, redraws the whole picture from memory and restarts the beam
-// at line 0. Draws nothing on a surface too small or not 32 bits deep.
-// Part of set_window_size.
+// Draws into `frame` from now on (see start_picture()).
+void start_picture(const FrameBuffer& frame);
+// Sets up drawing into the frame buffer as it stands (its size gives the
+// scaling, machine_host.pixel_of the colours), redraws the whole picture
+// from memory and restarts the beam at line 0. Draws nothing into a buffer
+// without pixels or with a pitch too small for its width.
 void start_picture();
-// True when start_picture found the surface fit for drawing.
+// The frame buffer drawn into.
+const FrameBuffer& frame_buffer();
+// True when start_picture found the frame buffer fit for drawing.
 bool picture_drawable();

@@ -4,7 +4,6 @@
 
 #include "machine/memory_map.h"
 #include "machine/reset.h"
-#include "shell/app.h"
 
 void load_cartridge(const char* name)
 {

@@ -5,8 +5,7 @@
 #include "cpu6809/cpu.h"
 #include "services/media_formats.h"
 #include "services/traps.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "machine/machine_settings.h"
 
 std::FILE* disk_file = nullptr;
 

@@ -2,7 +2,7 @@
 
 #include "cpu6809/cpu.h"
 #include "machine/memory_map.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
 
 void light_pen_position(bool store)
 {

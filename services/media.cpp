@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+std::string tape_name;
+std::string disk_name;
+std::string cartridge_name;
+
 bool media_name_allowed(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")

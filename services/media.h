@@ -3,7 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+
+// Names of the loaded tape, disk and cartridge ("" when none).
+extern std::string tape_name;
+extern std::string disk_name;
+extern std::string cartridge_name;
 
 void open_tape(const char* name);
 void open_disk(const char* name);

@@ -1,11 +1,9 @@
 #include "services/tape.h"
 
 #include "cpu6809/cpu.h"
+#include "machine/host.h"
+#include "machine/machine_settings.h"
 #include "machine/reset.h"
-#include "shell/app.h"
-#include "shell/messages.h"
-#include "shell/settings.h"
-#include "ui/status_bar.h"
 
 std::FILE* tape_file = nullptr;
 std::atomic<int64_t> tape_block{0};
@@ -27,7 +25,7 @@ void count_byte()
     ++tape_position;
     if (tape_position % tape_block_size == 0) {
         tape_block = static_cast<int64_t>(tape_position / tape_block_size);
-        draw_tape_counter();
+        machine_host.tape_counter_changed();
     }
 }
 
@@ -36,7 +34,7 @@ void count_byte()
 void reset_and_show_message(int message)
 {
     machine_reset();
-    show_error_message(message);
+    machine_host.show_message(message);
 }
 
 void open_tape(const char* name)
@@ -61,7 +59,7 @@ void open_tape(const char* name)
     tape_block = 0;
     tape_blocks = size > 0 ? static_cast<int64_t>(size / tape_block_size) : 0;
     std::rewind(tape_file);
-    draw_tape_counter();
+    machine_host.tape_counter_changed();
 }
 
 void tape_read_byte()
@@ -78,7 +76,7 @@ void tape_read_byte()
         tape_position = 0;
         std::rewind(tape_file);
         tape_block = 0;
-        draw_tape_counter();
+        machine_host.tape_counter_changed();
         return;
     }
     cpu.set_A(static_cast<uint8_t>(byte));

@@ -9,6 +9,7 @@
 
 #include "cpu6809/cpu.h"
 #include "data/resources.h"
+#include "machine/host.h"
 #include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
@@ -20,17 +21,11 @@
 #include "ui/images.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
-std::atomic<int> emulation_paused{0};
 std::atomic<int> mouse_x{0};
 std::atomic<int> mouse_y{0};
-std::atomic<int> light_pen_x{0};
-std::atomic<int> light_pen_y{0};
-std::atomic<int> mouse_button_down{0};
-
-std::string tape_name;
-std::string disk_name;
-std::string cartridge_name;
 MediaOpenOperation media_open[3] = {};
 
 TTF_Font* font_mono_10 = nullptr;
@@ -192,8 +187,17 @@ void start_up()
     start_up_audio();
 }
 
+void install_machine_host()
+{
+    machine_host.frame_end = present_frame;
+    machine_host.tape_counter_changed = draw_tape_counter;
+    machine_host.show_message = show_error_message;
+    machine_host.samples_done = poll_shift_keys;
+}
+
 void start_up_machine_and_window()
 {
+    install_machine_host();
     reset_settings();
     load_settings();
     install_media_loaders();
@@ -227,32 +231,12 @@ void start_up_machine_and_window()
     build_key_images();
 }
 
-void start_up_audio()
-{
-    if (SDL_Init(SDL_INIT_AUDIO) < 0)
-        show_sdl_error(3);
-    SDL_AudioSpec wanted{};
-    wanted.freq = audio_sample_rate;
-    wanted.format = AUDIO_U8;
-    wanted.channels = 1;
-    wanted.samples = audio_buffer_samples;
-    wanted.callback = audio_callback;
-    wanted.userdata = nullptr;
-    // Each failing step is reported and start-up goes on with the next.
-    const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;
-    if (!audio)
-        show_sdl_error(4);
-    if (audio)
-        SDL_PauseAudio(0);
-    else
-        start_silent_clock();  // no sound, but the machine runs
-}
+void start_up_audio() { start_audio(); }
 
 void shut_down()
 {
     emulation_paused = 1;
-    SDL_PauseAudio(1);
-    stop_silent_clock();
+    stop_audio();
     save_settings();
     shut_down_done = true;
     SDL_Delay(100);

@@ -5,24 +5,16 @@
 
 #include <SDL_ttf.h>
 
-// While 1 the audio callback outputs silence and runs nothing.
-extern std::atomic<int> emulation_paused;
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
 
-// Host pointer state, written by the event loop, read by the emulation
-// (light pen, $E7C3) and by the panel code.
+// Host pointer position in the window, written by the event loop, read by
+// the panel code.
 extern std::atomic<int> mouse_x;
 extern std::atomic<int> mouse_y;
-extern std::atomic<int> light_pen_x;
-extern std::atomic<int> light_pen_y;
-extern std::atomic<int> mouse_button_down;
 
 // The three media open operations: 0 tape, 1 disk, 2 memo cartridge.
-#include <string>
-
-// Names of the loaded tape, disk and cartridge ("" when none).
-extern std::string tape_name;
-extern std::string disk_name;
-extern std::string cartridge_name;
 
 using MediaOpenOperation = void (*)(const char* name);
 extern MediaOpenOperation media_open[3];
@@ -44,4 +36,7 @@ void shut_down();
 // then the audio device that runs the machine. The headless runner uses
 // the first half alone and drives the audio callback itself.
 void start_up_machine_and_window();
+// The machine's calls to the program: presents, the tape counter, the
+// error boxes, the shift key poll. Part of start_up_machine_and_window.
+void install_machine_host();
 void start_up_audio();

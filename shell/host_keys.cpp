@@ -26,6 +26,7 @@
 #include "ui/joystick_page.h"
 #include "ui/keyboard_page.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
 
 std::array<uint8_t, 256> key_map{};
 std::array<uint8_t, 256> joystick_map{};

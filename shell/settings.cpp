@@ -9,7 +9,6 @@
 
 #include "shell/host_keys.h"
 
-Settings settings;
 std::FILE* settings_file = nullptr;
 bool settings_read_only = false;
 

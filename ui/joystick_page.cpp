@@ -14,6 +14,8 @@
 #include "ui/drawing.h"
 #include "ui/keyboard_page.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 namespace {
 

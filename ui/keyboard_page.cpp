@@ -12,6 +12,8 @@
 #include "shell/settings.h"
 #include "ui/drawing.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "ui/drawing.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "shell/audio.h"
 
 std::array<std::array<char, media_name_size>, media_name_slots> media_names{};
 int media_count = 0;

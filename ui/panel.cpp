@@ -14,6 +14,7 @@
 #include "ui/media_list.h"
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
+#include "shell/window.h"
 
 std::atomic<int> ui_mode{0};
 SDL_Surface* panel_surface = nullptr;

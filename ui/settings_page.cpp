@@ -13,6 +13,8 @@
 #include "shell/settings.h"
 #include "ui/drawing.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 std::array<HotSpot, 15> settings_hotspots = {{
     {"[prev]", 208, 32, 0, 0, 90},  {"[next]", 208, 40, 0, 0, 91},   // language

@@ -20,6 +20,7 @@
 #include "shell/app.h"
 #include "shell/game_controllers.h"
 #include "shell/settings.h"
+#include "shell/audio.h"
 
 namespace {
 

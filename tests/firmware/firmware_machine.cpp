@@ -12,6 +12,7 @@
 #include "machine/run_loop.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
+#include "shell/audio.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 namespace {
 

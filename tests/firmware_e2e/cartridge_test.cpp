@@ -10,6 +10,7 @@
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
+#include "shell/audio.h"
 
 namespace {
 

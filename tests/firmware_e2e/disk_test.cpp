@@ -13,6 +13,7 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "shell/settings.h"
+#include "shell/audio.h"
 
 namespace {
 

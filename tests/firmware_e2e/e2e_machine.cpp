@@ -15,6 +15,7 @@
 #include "shell/app.h"
 #include "shell/settings.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
 
 std::vector<int> tape_messages;
 

@@ -17,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/settings.h"
 #include "ui/panel.h"
+#include "shell/audio.h"
 
 namespace {
 

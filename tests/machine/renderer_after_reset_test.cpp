@@ -7,6 +7,7 @@
 #include "machine/video.h"
 #include "machine_state.h"
 #include "shell/settings.h"
+#include "shell/window.h"
 
 // The SDL 1.2 compatibility layer keeps a few small blocks of its own each
 // time a video mode is set; keep the leak checker to this program's leaks.

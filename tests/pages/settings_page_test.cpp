@@ -6,6 +6,7 @@
 #include "machine/video.h"
 #include "pages_support.h"
 #include "ui/settings_page.h"
+#include "shell/window.h"
 
 namespace {
 

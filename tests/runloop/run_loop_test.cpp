@@ -15,6 +15,8 @@
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 namespace {
 

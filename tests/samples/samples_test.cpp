@@ -27,6 +27,7 @@
 #include "services/media_formats.h"
 #include "shell/app.h"
 #include "tools/headless/headless.h"
+#include "shell/window.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include "ui/images.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ bool started = false;
 
 void ui_fixture_start()
 {
+    // The program's calls, as start-up installs them.
+    install_machine_host();
     if (started)
         return;
     started = true;

@@ -17,6 +17,7 @@
 #include "ui/media_list.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "shell/window.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "video_fixture.h"
+#include "shell/window.h"
 
 namespace {
 

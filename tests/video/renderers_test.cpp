@@ -10,6 +10,7 @@
 #include "machine/video.h"
 #include "shell/settings.h"
 #include "video_fixture.h"
+#include "shell/window.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "shell/settings.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
+#include "shell/window.h"
 
 namespace {
 

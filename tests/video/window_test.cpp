@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "ui/panel.h"
 #include "video_fixture.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(VideoTest, LinesGetTheirShareOfTheWindowHeight)
 }
 
 // Drawing into a surface other than the window as SDL opened it, through
-// start_picture: rows farther apart than the picture is wide, another
+// start_window_picture: rows farther apart than the picture is wide, another
 // channel order, a surface that needs locking.
 class OtherSurface : public VideoTest {
 protected:
@@ -133,7 +134,7 @@ protected:
         if (screen_surface != window) {
             SDL_FreeSurface(screen_surface);
             screen_surface = window;
-            start_picture();
+            start_window_picture();
         }
         VideoTest::TearDown();
     }
@@ -151,7 +152,7 @@ TEST_F(OtherSurface, RowsAreAddressedByThePitch)
     use_distinct_palette();
     fill_page(0, 99);
     border_colour = 3;
-    start_picture();
+    start_window_picture();
     ASSERT_TRUE(picture_drawable());
     EXPECT_EQ(check_picture(0x00), "");
     select_renderer(0x2A);
@@ -173,7 +174,7 @@ TEST_F(OtherSurface, ColoursFollowTheSurfaceChannelOrder)
                                           0x00FF0000, 0);
     ASSERT_NE(screen_surface, nullptr);
     ram[0] = 0xE4;  // default mode, background colour 4
-    start_picture();
+    start_window_picture();
     EXPECT_EQ(palette_pixels[4], 0x003CC1FFu);
     Uint8 red, green, blue;
     SDL_GetRGB(picture_pixel(20, 16), screen_surface->format, &red, &green, &blue);

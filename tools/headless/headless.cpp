@@ -16,6 +16,8 @@
 #include "shell/app.h"
 #include "shell/host_keys.h"
 #include "shell/settings.h"
+#include "shell/audio.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -154,6 +156,7 @@ void headless_stop()
     TTF_Quit();
     SDL_Quit();
     screen_surface = nullptr;
+    start_picture(FrameBuffer{});  // the window's pixels are gone
 }
 
 void headless_run_frames(long long frames)

@@ -1,0 +1,100 @@
+#include "shell/audio.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include <SDL.h>
+
+#include "machine/run_loop.h"
+#include "shell/messages.h"
+
+namespace {
+
+// Without a sound device the machine still has to run: a thread of ours
+// then calls the audio callback at the pace of the sound card it stands
+// for, and throws the samples away.
+std::thread silent_clock;
+// Held while the silent clock runs a buffer; recursive like SDL's audio
+// lock, so that an EmulationLock may be taken inside another.
+std::recursive_mutex silent_clock_mutex;
+std::atomic<bool> silent_clock_running{false};
+
+void run_silent_clock()
+{
+    std::array<uint8_t, audio_buffer_samples> buffer{};
+    const auto period = std::chrono::microseconds(1000000LL * audio_buffer_samples / audio_sample_rate);
+    auto next = std::chrono::steady_clock::now();
+    while (silent_clock_running.load()) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(silent_clock_mutex);
+            audio_callback(nullptr, buffer.data(), audio_buffer_samples);
+        }
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now)
+            next = now;  // fell behind: don't try to catch up in a burst
+        std::this_thread::sleep_until(next);
+    }
+}
+
+}  // namespace
+
+void start_audio()
+{
+    if (SDL_Init(SDL_INIT_AUDIO) < 0)
+        show_sdl_error(3);
+    SDL_AudioSpec wanted{};
+    wanted.freq = audio_sample_rate;
+    wanted.format = AUDIO_U8;
+    wanted.channels = 1;
+    wanted.samples = audio_buffer_samples;
+    wanted.callback = audio_callback;
+    wanted.userdata = nullptr;
+    // Each failing step is reported and start-up goes on with the next.
+    const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;
+    if (!audio)
+        show_sdl_error(4);
+    if (audio)
+        SDL_PauseAudio(0);
+    else
+        start_silent_clock();  // no sound, but the machine runs
+}
+
+void stop_audio()
+{
+    SDL_PauseAudio(1);
+    stop_silent_clock();
+}
+
+void start_silent_clock()
+{
+    if (silent_clock_running.exchange(true))
+        return;
+    silent_clock = std::thread(run_silent_clock);
+}
+
+void stop_silent_clock()
+{
+    if (!silent_clock_running.exchange(false))
+        return;
+    silent_clock.join();
+}
+
+// SDL runs the audio callback under the audio device lock, and the silent
+// clock under its own mutex; holding both keeps the main thread's work
+// between two samples, whichever of them drives the machine.
+void lock_emulation()
+{
+    SDL_LockAudio();
+    silent_clock_mutex.lock();
+}
+
+void unlock_emulation()
+{
+    silent_clock_mutex.unlock();
+    SDL_UnlockAudio();
+}

@@ -1,0 +1,27 @@
+// The sound device that drives the machine, the silent clock that stands in
+// for it, and the lock that keeps the main thread between two samples.
+#pragma once
+
+// Opens the sound device and starts it; without one, starts the silent
+// clock (each failing step is reported).
+void start_audio();
+// Stops whichever drives the machine.
+void stop_audio();
+
+// When no sound device can be opened, a thread of the program's own runs the
+// audio callback at the sound card's pace instead (the samples are dropped).
+void start_silent_clock();
+void stop_silent_clock();
+
+// Main-thread code that touches machine state (reset key, media loading,
+// key events, pages that change settings) holds this lock, so that it never
+// overlaps a processor step: the audio callback runs under the same lock.
+void lock_emulation();
+void unlock_emulation();
+
+struct EmulationLock {
+    EmulationLock() { lock_emulation(); }
+    ~EmulationLock() { unlock_emulation(); }
+    EmulationLock(const EmulationLock&) = delete;
+    EmulationLock& operator=(const EmulationLock&) = delete;
+};

@@ -1,0 +1,203 @@
+#include "shell/window.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
+#include "ui/panel.h"
+#include "ui/settings_page.h"
+#include "ui/status_bar.h"
+
+SDL_Surface* screen_surface = nullptr;
+int status_refresh_countdown = 0;
+SDL_Surface* (*open_video_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
+
+namespace {
+
+constexpr int status_rows = 20;
+
+// Presenting copies the whole window out (1.5 ms at the largest size), and a
+// host display shows no more than about 60 pictures a second. A drawn frame
+// that completes less than this long after the last present is drawn into
+// the window but not presented: this keeps the top speed settings and the
+// headless runner from spending most of their time presenting pictures
+// nobody can see. The audio callback runs the machine in bursts of one
+// buffer, so even at nominal speed the frames of one burst collapse into one
+// present; the picture is still presented at least once per buffer.
+constexpr Uint32 min_present_interval_ms = 15;
+Uint32 last_present_ticks = 0;
+
+// Set while the window caption says that the video mode failed.
+bool fallback_caption_shown = false;
+
+// The machine draws here: the window surface itself, or, for a surface that
+// must be locked to be written (its pixels may move between two locks), a
+// plain surface of the same layout copied onto it at each present.
+SDL_Surface* picture_surface = nullptr;
+
+bool standard_layout(const SDL_PixelFormat* format)
+{
+    return format->BitsPerPixel == 32 && format->Rmask == 0x00FF0000 &&
+           format->Gmask == 0x0000FF00 && format->Bmask == 0x000000FF;
+}
+
+uint32_t window_pixel_of(uint32_t rgb)
+{
+    if (screen_surface && !standard_layout(screen_surface->format))
+        return SDL_MapRGB(screen_surface->format, static_cast<Uint8>(rgb >> 16),
+                          static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    return 0xFF000000u | rgb;
+}
+
+bool fit_for_drawing(const SDL_Surface* surface)
+{
+    // A pitch below the row's bytes happens when SDL's 16-bit pitch overflows.
+    return surface && surface->format->BitsPerPixel == 32 &&
+           surface->pitch % 4 == 0 && surface->pitch >= 4 * settings.window_width &&
+           surface->w >= settings.window_width &&
+           surface->h >= settings.window_height + status_rows;
+}
+
+void free_picture_surface()
+{
+    if (picture_surface && picture_surface != screen_surface)
+        SDL_FreeSurface(picture_surface);
+    picture_surface = nullptr;
+}
+
+// The frame buffer for the window as it stands.
+FrameBuffer window_frame_buffer()
+{
+    free_picture_surface();
+    if (!fit_for_drawing(screen_surface))
+        return {};
+    picture_surface = screen_surface;
+    if (SDL_MUSTLOCK(screen_surface)) {
+        const SDL_PixelFormat* f = screen_surface->format;
+        picture_surface = SDL_CreateRGBSurface(SDL_SWSURFACE, screen_surface->w, screen_surface->h, 32,
+                                               f->Rmask, f->Gmask, f->Bmask, f->Amask);
+        if (!picture_surface)
+            return {};
+    }
+    FrameBuffer frame;
+    frame.pixels = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture_surface->pixels) +
+                                               status_rows * picture_surface->pitch);
+    frame.width = settings.window_width;
+    frame.height = settings.window_height;
+    frame.pitch = picture_surface->pitch;
+    return frame;
+}
+
+void copy_picture_in()
+{
+    if (!picture_surface || picture_surface == screen_surface)
+        return;
+    SDL_Rect rows{0, status_rows, static_cast<Uint16>(settings.window_width),
+                  static_cast<Uint16>(settings.window_height)};
+    SDL_Rect place = rows;
+    if (SDL_BlitSurface(picture_surface, &rows, screen_surface, &place) < 0)
+        show_sdl_error(31);
+}
+
+}  // namespace
+
+void start_window_picture()
+{
+    // The colours in the window's layout, then the picture into its rows.
+    machine_host.pixel_of = window_pixel_of;
+    start_picture(window_frame_buffer());
+}
+
+void refresh_screen()
+{
+    if (!screen_surface)
+        return;
+    copy_picture_in();
+    if (ui_mode > 0) {
+        bool failed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+            if (panel_surface) {
+                SDL_Rect place = panel_rect;  // the blit overwrites it with the clipped area
+                failed = SDL_BlitSurface(panel_surface, nullptr, screen_surface, &place) < 0;
+            }
+        }
+        if (failed)
+            show_sdl_error(31);
+    }
+    if (status_refresh_countdown > 0) {
+        --status_refresh_countdown;
+    } else {
+        bool failed = false;
+        {
+            // The status bar is redrawn from the main thread.
+            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+            if (status_bar_surface) {
+                SDL_Rect place{0, 0, 0, 0};
+                failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
+            }
+        }
+        if (failed)
+            show_sdl_error(32);
+        status_refresh_countdown = 9;
+    }
+    if (SDL_Flip(screen_surface) < 0)
+        show_sdl_error(33);
+}
+
+void present_frame(bool)
+{
+    const Uint32 now = SDL_GetTicks();
+    if (now - last_present_ticks < min_present_interval_ms)
+        return;
+    last_present_ticks = now;
+    refresh_screen();
+}
+
+void set_window_size(int width, int height)
+{
+    const int was_paused = emulation_paused.exchange(1);
+    SDL_Delay(200);  // lets the audio thread leave the machine
+
+    if (screen_surface) {
+        SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);
+        if (SDL_Flip(screen_surface) < 0)
+            show_sdl_error(36);
+        free_picture_surface();
+        SDL_FreeSurface(screen_surface);
+        screen_surface = nullptr;
+    }
+
+    settings.window_width = std::max(width, 336);
+    settings.window_height = std::max(height - status_rows, 216);
+
+    screen_surface = open_video_mode(settings.window_width, settings.window_height + status_rows,
+                                     32, SDL_HWSURFACE | SDL_RESIZABLE | SDL_DOUBLEBUF);
+    if (!screen_surface) {
+        screen_surface = open_video_mode(336, 216, 8, 0);
+        // Nothing draws into this surface: clear what a surface of the same
+        // size may have left there.
+        if (screen_surface)
+            SDL_FillRect(screen_surface, nullptr, 0);
+        SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
+        fallback_caption_shown = true;
+        show_sdl_error(37);
+    } else if (fallback_caption_shown) {
+        // A later window works again: the error caption goes.
+        SDL_WM_SetCaption(message(0), nullptr);
+        fallback_caption_shown = false;
+    }
+
+    start_window_picture();
+
+    redraw_status_bar();
+    if (ui_mode == 2)
+        draw_settings_page();
+    status_refresh_countdown = 0;
+    refresh_screen();
+
+    emulation_paused = was_paused;
+}

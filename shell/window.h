@@ -1,0 +1,31 @@
+// The window: its surface, the frame buffer the machine draws the picture
+// into, and presenting it with the status bar and the open box on top.
+#pragma once
+
+#include <SDL.h>
+
+extern SDL_Surface* screen_surface;  // rows 0..19 status bar, picture from row 20
+extern int status_refresh_countdown;
+
+// Opens the window surface: SDL_SetVideoMode, replaceable so that a refused
+// mode can be exercised.
+extern SDL_Surface* (*open_video_mode)(int width, int height, int bits_per_pixel, Uint32 flags);
+
+// width and height include the 20 status bar rows. Opens the window at that
+// size (at least 336 x 216 of picture), hands its picture rows to the
+// machine as its frame buffer, and presents the whole window at once.
+void set_window_size(int width, int height);
+
+// Hands the picture rows of screen_surface, as it stands, to the machine as
+// its frame buffer (nothing is drawn into a surface that is not 32 bits deep
+// or smaller than the settings' window), with the colours in its layout,
+// and redraws the picture. Part of set_window_size.
+void start_window_picture();
+
+// Copies the open box and (every tenth time) the status bar onto the
+// window, and shows it.
+void refresh_screen();
+
+// The machine's calls at the end of a frame: presents the window, at most
+// once every min_present_interval_ms.
+void present_frame(bool picture_changed);

@@ -13,6 +13,7 @@
 #include "shell/settings.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
+#include "shell/audio.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "machine/io_registers.h"
 
 #include "cpu6809/cpu.h"
+#include "machine/keyboard.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
@@ -74,9 +75,15 @@ uint8_t io_read(uint16_t address)
         return 4;
     case 0xE7DA:
         return read_palette();
-    case 0xE7DF:
-        stored(0xE7DE) = 0;
+    case 0xE7DE:
+        key_ready_polled();
         return stored(address);
+    case 0xE7DF: {
+        const uint8_t code = stored(address);
+        stored(0xE7DE) = 0;
+        key_code_taken();
+        return code;
+    }
     case 0xE7E4:
         return stored(0xE7DD) & 0xF0;
     case 0xE7E5:

@@ -2,6 +2,7 @@
 
 #include "machine/io_registers.h"
 #include "machine/memory_map.h"
+#include "machine/run_loop.h"
 
 std::array<int32_t, emulated_key_count> key_state = [] {
     std::array<int32_t, emulated_key_count> all{};
@@ -59,6 +60,47 @@ uint8_t& key_code_register() { return io_registers[io_index(0xE7DF)]; }
 
 bool held(int k) { return key_state[k] == key_held; }
 
+// Host key events come in bursts, between two runs of the emulation (one
+// audio buffer, 46 ms): several presses can arrive while the firmware has
+// not yet read the first one. When a reader follows the keyboard (it has
+// polled $E7DE and been offered the waiting code within the last
+// reader_patience_frames), such presses wait here, in order, and each one
+// is offered in $E7DF once the code before it has been read, so that fast
+// typing loses nothing. For any other reader (a game that only looks at
+// $E7C8, a program busy elsewhere) a press overwrites the code, as the
+// keyboard alone would do, and whatever waited is dropped.
+constexpr int key_queue_size = 64;
+constexpr uint32_t reader_patience_frames = 5;
+std::array<uint8_t, key_queue_size> queued_codes{};
+int queue_first = 0;
+int queue_count = 0;
+uint32_t code_offered_frame = 0;
+bool reader_seen = false;
+uint32_t last_poll_frame = 0;
+
+void offer_code(uint8_t code)
+{
+    key_waiting() = 1;
+    key_code_register() = code;
+    code_offered_frame = frames_run;
+}
+
+void queue_or_offer(uint8_t code)
+{
+    const bool reader_follows = key_waiting() != 0 && reader_seen &&
+                                frames_run - last_poll_frame <= reader_patience_frames &&
+                                frames_run - code_offered_frame <= reader_patience_frames;
+    if (!reader_follows) {
+        queue_count = 0;
+        offer_code(code);
+        return;
+    }
+    if (queue_count < key_queue_size) {
+        queued_codes[static_cast<std::size_t>((queue_first + queue_count) % key_queue_size)] = code;
+        ++queue_count;
+    }
+}
+
 bool any_code_key_held()
 {
     for (int k = 0; k < first_modifier_key; ++k)
@@ -94,8 +136,30 @@ void key_event(int k)
             code = static_cast<uint8_t>(code - 0x60);
     }
     key_flag() = 1;
-    key_waiting() = 1;
-    key_code_register() = code;
+    queue_or_offer(code);
+}
+
+void key_code_taken()
+{
+    if (queue_count == 0)
+        return;
+    const uint8_t code = queued_codes[static_cast<std::size_t>(queue_first)];
+    queue_first = (queue_first + 1) % key_queue_size;
+    --queue_count;
+    offer_code(code);
+}
+
+void key_ready_polled()
+{
+    reader_seen = true;
+    last_poll_frame = frames_run;
+}
+
+void key_queue_clear()
+{
+    queue_first = 0;
+    queue_count = 0;
+    reader_seen = false;
 }
 
 namespace {

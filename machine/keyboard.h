@@ -15,6 +15,14 @@ extern int caps_lock;
 extern const std::array<uint8_t, 160> key_codes;
 
 void key_event(int k);
+// A read of $E7DF has taken the waiting code: the next press that came
+// while it waited, if any, now waits in its place.
+void key_code_taken();
+// A read of $E7DE: some reader polls the keyboard.
+void key_ready_polled();
+// Forgets the presses that wait behind the code in $E7DF, and the reader
+// (power-on).
+void key_queue_clear();
 
 // Several host devices can drive the joystick lines at once: the keypad
 // and up to two game controllers. A line is held while any source holds

@@ -53,6 +53,7 @@ void power_on()
     fill_ram_power_on_pattern(0, ram.size());
     io_registers.fill(0);
     io_registers[io_index(0xE7C9)] = 0x0F;
+    key_queue_clear();
     cartridge_memory.fill(0);
     write_date_patch(date_source());
     beam_cycle = 0;

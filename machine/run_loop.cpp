@@ -13,6 +13,7 @@ int frame_counter = 0;
 int line_visible = 0;
 int sample_carry = 0;
 std::atomic<int> emulation_paused{0};
+uint32_t frames_run = 0;
 
 int run_cycles(int n)
 {
@@ -34,6 +35,7 @@ int run_cycles(int n)
                 end_of_line();
             if (beam_line == lines_per_frame - 1) {
                 beam_line = 0;
+                ++frames_run;
                 if (frame_counter == 0)
                     machine_host.frame_end(true);
                 // `>=` so that a frame_skip lowered below the counter wraps here.

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
+#include "machine/run_loop.h"
 #include "machine_state.h"
 
 namespace {
@@ -139,6 +141,106 @@ TEST_F(Keyboard, SecondPressOverwritesAnUnreadCode)
     press(42);
     press(43);
     EXPECT_EQ(key_code(), 0x71);
+    EXPECT_EQ(machine_read(0xE7DF), 0x71);
+    EXPECT_EQ(key_waiting(), 0);
+}
+
+// Frames after which a reader that polled $E7DE, or the code it was
+// offered, counts as gone.
+constexpr uint32_t reader_patience = 5;
+
+TEST_F(Keyboard, SecondPressOverwritesACodeLeftUnreadByAReaderThatPolled)
+{
+    machine_read(0xE7DE);
+    press(42);
+    frames_run += reader_patience + 1;
+    machine_read(0xE7DE);
+    press(43);
+    EXPECT_EQ(key_code(), 0x71);
+    EXPECT_EQ(machine_read(0xE7DF), 0x71);
+    EXPECT_EQ(key_waiting(), 0);
+
+    machine_read(0xE7DE);
+    press(42);
+    frames_run += reader_patience + 1;
+    press(43);  // the reader has not polled since
+    EXPECT_EQ(machine_read(0xE7DF), 0x71);
+    EXPECT_EQ(key_waiting(), 0);
+}
+
+// Presses that come before the firmware has read the waiting code (host
+// events arrive in bursts) are offered one by one as each code is read.
+TEST_F(Keyboard, PressesWhileACodeWaitsAreOfferedInOrderAsItIsRead)
+{
+    caps_lock = 1;
+    machine_read(0xE7DE);  // the firmware polls
+    const int keys[] = {75, 52, 28, 73, 73, 73};  // M, space, 7 pad, then SHIFT a-grave three times: 0
+    for (int k : keys) {
+        if (k == 73)
+            press(key_shift);
+        press(k);
+        release(k);
+        if (k == 73)
+            release(key_shift);
+    }
+    EXPECT_EQ(key_flag(), 0);
+    std::string read;
+    while (machine_read(0xE7DE) == 1)
+        read += static_cast<char>(machine_read(0xE7DF));
+    EXPECT_EQ(read, "M 7000");
+    EXPECT_EQ(machine_read(0xE7DF), '0');  // the last code stays
+    EXPECT_EQ(key_waiting(), 0);
+}
+
+TEST_F(Keyboard, WaitingPressesFollowTheReaderPace)
+{
+    // A reader that reads every frame or two keeps every press, however
+    // many come at once; each code read restarts its patience.
+    machine_read(0xE7DE);
+    for (int k : {42, 43, 42, 43})
+        press(k);
+    std::string read;
+    for (int step = 0; step < 4; ++step) {
+        frames_run += reader_patience;
+        ASSERT_EQ(machine_read(0xE7DE), 1) << step;
+        read += static_cast<char>(machine_read(0xE7DF));
+    }
+    EXPECT_EQ(read, "aqaq");
+    EXPECT_EQ(key_waiting(), 0);
+
+    // A reader that stops reading loses what waited: the next press is the
+    // code, and nothing comes after it.
+    machine_read(0xE7DE);
+    for (int k : {42, 43, 42})
+        press(k);
+    frames_run += reader_patience + 1;
+    machine_read(0xE7DE);
+    press(34);
+    EXPECT_EQ(machine_read(0xE7DF), 0x7A);
+    EXPECT_EQ(key_waiting(), 0);
+}
+
+TEST_F(Keyboard, AtMostSixtyFourPressesWaitAndPowerOnForgetsThem)
+{
+    machine_read(0xE7DE);
+    press(42);  // offered at once
+    for (int i = 0; i < 100; ++i)
+        press(i % 2 ? 42 : 43);
+    int codes = 0;
+    while (machine_read(0xE7DE) == 1 && codes < 200) {
+        const uint8_t code = machine_read(0xE7DF);
+        EXPECT_EQ(code, codes == 0 || codes % 2 == 0 ? 0x61 : 0x71) << codes;
+        ++codes;
+    }
+    EXPECT_EQ(codes, 1 + 64);
+
+    press(42);
+    press(43);
+    key_queue_clear();  // also forgets the reader: presses overwrite again
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
+    EXPECT_EQ(key_waiting(), 0);
+    press(42);
+    press(43);
     EXPECT_EQ(machine_read(0xE7DF), 0x71);
     EXPECT_EQ(key_waiting(), 0);
 }

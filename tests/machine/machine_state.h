@@ -22,6 +22,7 @@ inline void reset_map_state()
     remap_data_window();
     remap_cartridge_window();
     key_state.fill(key_released);
+    key_queue_clear();
     joystick_directions = 0xFF;
     joystick_buttons = 0xC0;
     beam_line = 0;

@@ -14,8 +14,8 @@ extern int beam_cycle;     // 0..63 between steps
 extern int beam_line;      // 0..311
 extern int frame_counter;  // 0..frame_skip-1; frame 0 is drawn
 extern int line_visible;   // 1 while the current line is drawn
-extern int sample_carry;
-extern uint32_t frames_run;  // frames the beam has completed, wrapping; never reset   // thousandths of a cycle owed to (+) or by (-) the next sample
+extern int sample_carry;   // thousandths of a cycle owed to (+) or by (-) the next sample
+extern uint32_t frames_run;  // frames the beam has completed, wrapping; never reset
 
 // While 1 the audio callback outputs silence and runs nothing.
 extern std::atomic<int> emulation_paused;

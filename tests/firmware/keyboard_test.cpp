@@ -14,6 +14,7 @@
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
+#include "shell/audio.h"
 
 namespace {
 

@@ -16,13 +16,15 @@ const char* const usage =
     "       kavrel-fd format IMAGE.fd --face U        format face U (0..3) of an image, extending it if needed\n"
     "       kavrel-fd add IMAGE.fd [--face U] FILE-OPTIONS [--comment TEXT] [--date DD-MM-YY|none]\n"
     "       kavrel-fd list IMAGE.fd [--face U]\n"
-    "       kavrel-fd extract IMAGE.fd [--face U] NAME.EXT OUT\n"
+    "       kavrel-fd extract IMAGE.fd [--face U] NAME.EXT OUT [--text]  (--text: CR line ends become LF)\n"
     "       kavrel-fd delete IMAGE.fd [--face U] NAME.EXT\n"
     "FILE-OPTIONS:\n"
     "  --name NAME.EXT            file name (8 + 3 characters)\n"
     "  BINARY@ADDRESS ...         machine code: the bytes of BINARY loaded at ADDRESS\n"
     "  --start ADDRESS            start address (default: the first segment's address)\n"
     "  --raw FILE                 or the file's content as it is (type data)\n"
+    "  --listing FILE             or a host text file as a BASIC listing (type basic, mode text)\n"
+    "  --text FILE                or a host text file as a data file (type data, mode text)\n"
     "  --type basic|data|code|N   file type (default code, or data with --raw)\n"
     "  --mode binary|text         (default binary)\n"
     "The date defaults to today's. Addresses are $1A2B, 0x1A2B or decimal.\n";
@@ -191,6 +193,7 @@ int extract(std::vector<std::string>& args)
 {
     int face = 0;
     std::string problem;
+    const bool text = take_flag(args, "--text");
     if (!take_face(args, face, problem))
         return fail(tool, problem);
     face = std::max(face, 0);
@@ -203,7 +206,8 @@ int extract(std::vector<std::string>& args)
     DirectoryEntry entry;
     if (!parse_file_name(args[3], header, problem) || !load_face(args[2], face, image, problem) ||
         !find_disk_file(face_of(image, face), header, entry, problem) ||
-        !read_disk_file(face_of(image, face), entry, content, problem) || !write_host_file(args[4], content, problem))
+        !read_disk_file(face_of(image, face), entry, content, problem) ||
+        !write_host_file(args[4], text ? machine_text_to_host(content) : content, problem))
         return fail(tool, problem);
     return 0;
 }

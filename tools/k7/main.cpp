@@ -14,12 +14,15 @@ const char* const usage =
     "usage: kavrel-k7 make TAPE.k7 FILE-OPTIONS   write a tape holding one file\n"
     "       kavrel-k7 add TAPE.k7 FILE-OPTIONS    append a file to a tape\n"
     "       kavrel-k7 list TAPE.k7                list blocks and files, verify the checksums\n"
-    "       kavrel-k7 extract TAPE.k7 NAME.EXT OUT  write a file's content to OUT\n"
+    "       kavrel-k7 extract TAPE.k7 NAME.EXT OUT [--text]  write a file's content to OUT\n"
+    "                                             (--text: its CR line ends become LF)\n"
     "FILE-OPTIONS:\n"
     "  --name NAME.EXT            file name (8 + 3 characters)\n"
     "  BINARY@ADDRESS ...         machine code: the bytes of BINARY loaded at ADDRESS\n"
     "  --start ADDRESS            start address (default: the first segment's address)\n"
     "  --raw FILE                 or the file's content as it is (type data)\n"
+    "  --listing FILE             or a host text file as a BASIC listing (type basic, mode text)\n"
+    "  --text FILE                or a host text file as a data file (type data, mode text)\n"
     "  --type basic|data|code|N   file type (default code, or data with --raw)\n"
     "  --mode binary|text         (default binary)\n"
     "Addresses are $1A2B, 0x1A2B or decimal.\n";
@@ -75,7 +78,7 @@ int list(const std::string& path)
     return listing.problems.empty() ? 0 : 1;
 }
 
-int extract(const std::string& path, const std::string& name, const std::string& out)
+int extract(const std::string& path, const std::string& name, const std::string& out, bool text)
 {
     Bytes image;
     std::string problem;
@@ -88,7 +91,7 @@ int extract(const std::string& path, const std::string& name, const std::string&
             continue;
         if (!file.complete || !file.checksums_ok)
             return fail(tool, "the file " + name + " is damaged on the tape (see list)");
-        if (!write_host_file(out, file.content, problem))
+        if (!write_host_file(out, text ? machine_text_to_host(file.content) : file.content, problem))
             return fail(tool, problem);
         return 0;
     }
@@ -99,14 +102,15 @@ int extract(const std::string& path, const std::string& name, const std::string&
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args(argv, argv + argc);
     const std::string command = args.size() > 1 ? args[1] : "";
+    const bool text = command == "extract" && take_flag(args, "--text");
     if ((command == "make" || command == "add") && args.size() >= 3)
         return make(args, command == "add");
     if (command == "list" && args.size() == 3)
         return list(args[2]);
     if (command == "extract" && args.size() == 5)
-        return extract(args[2], args[3], args[4]);
+        return extract(args[2], args[3], args[4], text);
     std::fputs(usage, stderr);
     return 2;
 }

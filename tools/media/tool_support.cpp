@@ -1,5 +1,6 @@
 #include "tools/media/tool_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -93,7 +94,7 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takes_value = arg == "--name" || arg == "--type" || arg == "--mode" || arg == "--start" ||
-                                 arg == "--raw" || (disk && (arg == "--comment" || arg == "--date"));
+                                 arg == "--raw" || arg == "--listing" || arg == "--text" || (disk && (arg == "--comment" || arg == "--date"));
         if (takes_value && i + 1 >= args.size()) {
             problem = arg + " needs a value";
             return false;
@@ -133,6 +134,16 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
         } else if (arg == "--raw") {
             if (!read_host_file(args[++i], options.content, problem))
                 return false;
+            have_raw = true;
+        } else if (arg == "--listing" || arg == "--text") {
+            Bytes text;
+            if (!read_host_file(args[++i], text, problem))
+                return false;
+            options.content = host_text_to_machine(text);
+            options.header.mode = file_mode_text;
+            if (!have_type)
+                options.header.file_type = arg == "--listing" ? file_type_basic : file_type_data;
+            have_type = true;
             have_raw = true;
         } else if (disk && arg == "--comment") {
             const std::string& value = args[++i];
@@ -203,6 +214,38 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
     } else if (!have_type) {
         options.header.file_type = file_type_data;
     }
+    return true;
+}
+
+Bytes host_text_to_machine(ByteView text)
+{
+    constexpr uint8_t cr = 0x0D, lf = 0x0A;
+    Bytes out;
+    out.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == cr && i + 1 < text.size() && text[i + 1] == lf)
+            continue;  // CR LF: the LF gives the one CR
+        out.push_back(text[i] == lf ? cr : text[i]);
+    }
+    if (!out.empty() && out.back() != cr)
+        out.push_back(cr);
+    return out;
+}
+
+Bytes machine_text_to_host(ByteView text)
+{
+    constexpr uint8_t cr = 0x0D, lf = 0x0A;
+    Bytes out(text.begin(), text.end());
+    std::replace(out.begin(), out.end(), cr, lf);
+    return out;
+}
+
+bool take_flag(std::vector<std::string>& args, std::string_view flag)
+{
+    const auto found = std::find(args.begin(), args.end(), flag);
+    if (found == args.end())
+        return false;
+    args.erase(found);
     return true;
 }
 

@@ -19,6 +19,9 @@ bool parse_number(std::string_view text, long limit, long& value, std::string& p
 //   --start ADDR      machine code start (default: first segment's address)
 //   BINARY@ADDR ...   machine-code segments, or
 //   --raw FILE        the content as it is
+//   --listing FILE    a host text file as a BASIC listing (type basic, mode
+//                     text), or --text FILE as a data file (type data, mode
+//                     text): its LF (or CR LF) line ends become CR
 // plus, for disks only, --comment TEXT and --date DD-MM-YY|none.
 struct FileOptions {
     FileHeader header;
@@ -31,6 +34,16 @@ struct FileOptions {
 // date options, and the date defaults to today's.
 bool parse_file_options(const std::vector<std::string>& args, std::size_t first, bool disk, FileOptions& options,
                         std::string& problem);
+
+// A host text file's bytes as the machine keeps text: each line ended by CR
+// (LF and CR LF both become CR; a last line without an end gets one).
+Bytes host_text_to_machine(ByteView text);
+// The reverse for the host: CR becomes LF.
+Bytes machine_text_to_host(ByteView text);
+
+// Takes the option `flag` (one without a value) out of args: true when it
+// was there.
+bool take_flag(std::vector<std::string>& args, std::string_view flag);
 
 // "code", "data", "basic" or the number.
 std::string file_type_label(uint8_t type);

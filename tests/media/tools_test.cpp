@@ -1,5 +1,6 @@
 // The media tools as a user runs them: commands, outputs, exit codes, and
 // that the images they write are the ones the emulator's services read.
+#include <algorithm>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -343,3 +344,60 @@ TEST_F(ToolTest, CartridgeToolRefusesBadLayouts)
 }
 
 }  // namespace
+
+namespace {
+
+Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+// A listing written on the host goes onto tape and disk with CR line ends,
+// typed as an ASCII listing (or a data file), and comes back with LF.
+TEST_F(ToolTest, HostTextFilesBecomeListingsAndDataFilesAndComeBack)
+{
+    struct Case {
+        const char* host;      // the host file's text
+        const char* machine;   // the bytes on the medium
+    };
+    const Case cases[] = {
+        {"10 PRINT \"HI\"\n20 GOTO 10\n", "10 PRINT \"HI\"\r20 GOTO 10\r"},
+        {"10 CLS\r\n20 END", "10 CLS\r20 END\r"},  // CR LF, and a last line without an end
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        put("prog.txt", text_bytes(c.host));
+        std::filesystem::remove("t.k7");
+        ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+        ToolRun r = run("kavrel-k7", "make t.k7 --name demo --listing prog.txt");
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = run("kavrel-k7", "add t.k7 --name notes.dat --text prog.txt");
+        ASSERT_EQ(r.status, 0) << r.output;
+        r = run("kavrel-fd", "add d.fd --name demo.bas --listing prog.txt");
+        ASSERT_EQ(r.status, 0) << r.output;
+
+        const TapeListing tape = read_tape(file("t.k7"));
+        ASSERT_EQ(tape.files.size(), 2u);
+        EXPECT_EQ(tape.files[0].header.file_type, file_type_basic);
+        EXPECT_EQ(tape.files[0].header.mode, file_mode_text);
+        EXPECT_EQ(tape.files[0].content, text_bytes(c.machine));
+        EXPECT_EQ(tape.files[1].header.file_type, file_type_data);
+        EXPECT_EQ(tape.files[1].header.mode, file_mode_text);
+        EXPECT_EQ(tape.files[1].content, text_bytes(c.machine));
+
+        r = run("kavrel-fd", "list d.fd");
+        EXPECT_NE(r.output.find("DEMO.BAS     type basic mode text"), std::string::npos) << r.output;
+
+        std::string back(c.machine);
+        std::replace(back.begin(), back.end(), '\r', '\n');
+        r = run("kavrel-k7", "extract t.k7 demo out1.txt --text");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(file("out1.txt"), text_bytes(back));
+        r = run("kavrel-fd", "extract d.fd --text demo.bas out2.txt");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(file("out2.txt"), text_bytes(back));
+        r = run("kavrel-fd", "extract d.fd demo.bas out3.txt");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(file("out3.txt"), text_bytes(c.machine));
+    }
+}

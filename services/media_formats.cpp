@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -478,9 +482,71 @@ int free_blocks(ByteView face)
     return count;
 }
 
-bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView content, std::string& problem)
+namespace {
+
+bool directory_block(int block) { return block / 2 == disk_directory_track; }
+
+}  // namespace
+
+bool check_face(ByteView face, std::string& problem)
 {
     if (!face_size_ok(face.size(), problem))
+        return false;
+    for (int block = 0; block < disk_blocks; ++block) {
+        const uint8_t value = face[allocation_offset + block + 1];
+        if (directory_block(block)) {
+            if (value != block_reserved) {
+                problem = "damaged image: the allocation table does not mark block " + number_text(block) +
+                          " of the directory track reserved";
+                return false;
+            }
+            continue;
+        }
+        const bool valid = value == block_free || value == block_reserved || value < disk_blocks ||
+                           (value > block_last && value <= block_last + disk_block_sectors);
+        if (!valid) {
+            problem = "damaged image: the allocation table holds the bad value " + number_text(value) +
+                      " for block " + number_text(block);
+            return false;
+        }
+    }
+    std::array<int, disk_blocks> owner{};
+    owner.fill(-1);
+    for (int slot = 0; slot < disk_entries; ++slot) {
+        if (!entry_in_use(face, slot))
+            continue;
+        const DirectoryEntry entry = decode_entry(face, slot);
+        const std::string name = file_name_text(entry.header);
+        std::vector<int> chain;
+        int last_sectors = 0;
+        if (!file_chain(face, entry.first_block, chain, last_sectors, problem)) {
+            problem = "damaged image: " + name + ": " + problem;
+            return false;
+        }
+        if (entry.last_sector_bytes > disk_sector_size) {
+            problem = "damaged image: " + name + ": the entry says " + number_text(entry.last_sector_bytes) +
+                      " bytes in the last sector";
+            return false;
+        }
+        for (int block : chain) {
+            if (directory_block(block)) {
+                problem = "damaged image: " + name + " runs into the directory track (block " + number_text(block) + ")";
+                return false;
+            }
+            if (owner[static_cast<std::size_t>(block)] >= 0) {
+                problem = "damaged image: " + name + " shares block " + number_text(block) + " with " +
+                          file_name_text(decode_entry(face, owner[static_cast<std::size_t>(block)]).header);
+                return false;
+            }
+            owner[static_cast<std::size_t>(block)] = slot;
+        }
+    }
+    return true;
+}
+
+bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView content, std::string& problem)
+{
+    if (!check_face(face, problem))
         return false;
     int slot = -1;
     for (int s = 0; s < disk_entries; ++s) {
@@ -500,7 +566,7 @@ bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView conte
     const std::size_t needed = std::max<std::size_t>(1, (content.size() + disk_block_size - 1) / disk_block_size);
     std::vector<int> chain;
     for (int block = 0; block < disk_blocks && chain.size() < needed; ++block)
-        if (face[allocation_offset + block + 1] == block_free)
+        if (face[allocation_offset + block + 1] == block_free && !directory_block(block))
             chain.push_back(block);
     if (chain.size() < needed) {
         problem = "not enough room: the file needs " + number_text(needed) + " blocks of 2048 bytes, " +
@@ -531,11 +597,10 @@ bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView conte
 bool delete_disk_file(std::span<uint8_t> face, const FileHeader& header, std::string& problem)
 {
     DirectoryEntry entry;
-    if (!find_disk_file(face, header, entry, problem))
+    if (!check_face(face, problem) || !find_disk_file(face, header, entry, problem))
         return false;
     std::vector<int> chain;
     int last_sectors = 0;
-    // A broken chain still frees what it reaches before the break.
     file_chain(face, entry.first_block, chain, last_sectors, problem);
     for (int block : chain)
         if (face[allocation_offset + block + 1] != block_reserved)
@@ -605,20 +670,40 @@ bool read_cartridge_header(ByteView image, CartridgeHeader& header, std::string&
 
 // ---- host files
 
-bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem)
+bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem, std::size_t limit, const char* what)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         problem = "cannot open " + path;
         return false;
     }
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<unsigned long long>(status.st_size) > limit) {
+        std::fclose(file);
+        problem = path + " is " + number_text(static_cast<std::size_t>(status.st_size)) + " bytes, more than " +
+                  what + " (" + number_text(limit) + " bytes)";
+        return false;
+    }
     bytes.clear();
     uint8_t chunk[65536];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bool too_long = false;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        // a pipe or a device has no size to check beforehand
+        if (bytes.size() + got > limit) {
+            too_long = true;
+            break;
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (too_long) {
+        problem = path + " holds more than " + what + " (" + number_text(limit) + " bytes)";
+        bytes.clear();
+        return false;
+    }
     if (failed) {
         problem = "cannot read " + path;
         return false;
@@ -626,18 +711,91 @@ bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem)
     return true;
 }
 
-bool write_host_file(const std::string& path, ByteView bytes, std::string& problem)
+namespace {
+
+// Writes `head` (the first `head_size` bytes of the file `head`, read in
+// pieces; none when null) then `bytes` into a new file beside `path`,
+// flushed, then renamed over `path`.
+bool replace_host_file(const std::string& path, std::FILE* head, ByteView bytes, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        problem = "cannot create " + path;
+    // Beside the real file when the path is a link, so that the rename
+    // replaces the file and keeps the link.
+    std::error_code error;
+    std::filesystem::path target(path);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)))
+        target = std::filesystem::canonical(target, error);
+    else
+        error.clear();  // a path that does not exist yet is made
+    if (error) {
+        problem = "cannot write " + path + ": " + error.message();
         return false;
     }
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
+    const std::string stem = "." + target.filename().string() + ".XXXXXX";
+    std::string temporary = target.parent_path().empty() ? stem : (target.parent_path() / stem).string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        problem = "cannot create a file beside " + path;
+        return false;
+    }
+    // The new file keeps the old one's permissions, or gets the usual ones.
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    auto put = [fd](const uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    bool written = true;
+    if (head) {
+        uint8_t chunk[65536];
+        std::size_t got;
+        while (written && (got = std::fread(chunk, 1, sizeof chunk, head)) > 0)
+            written = put(chunk, got);
+        written = written && std::ferror(head) == 0;
+    }
+    written = written && put(bytes.data(), bytes.size());
+    written = written && fsync(fd) == 0;
+    written = (close(fd) == 0) && written;
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
         problem = "cannot write " + path;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool write_host_file(const std::string& path, ByteView bytes, std::string& problem)
+{
+    return replace_host_file(path, nullptr, bytes, problem);
+}
+
+bool append_host_file(const std::string& path, ByteView bytes, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        problem = "cannot open " + path;
+        return false;
+    }
+    const bool done = replace_host_file(path, file, bytes, problem);
+    std::fclose(file);
+    return done;
+}
+
+bool same_host_file(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
 }

@@ -215,13 +215,23 @@ bool read_disk_file(ByteView face, const DirectoryEntry& entry, Bytes& content, 
 // Finds a file by its "NAME.EXT".
 bool find_disk_file(ByteView face, const FileHeader& header, DirectoryEntry& entry, std::string& problem);
 
+// Checks a face before it is changed: the directory track marked reserved
+// in the allocation table, every allocation value valid, every file's chain
+// whole (no loop, no free or reserved block in it, no block shared with
+// another file), the entries' byte counts possible. `problem` names the
+// first fault.
+bool check_face(ByteView face, std::string& problem);
+
 // Adds a file to a face. `entry` gives the header, comment and date; the
 // slot, first block and byte count are chosen here. Fails without touching
-// the face when the name is already there, the directory is full or the
-// free blocks are too few.
+// the face when the face is damaged (check_face), the name is already
+// there, the directory is full or the free blocks are too few. The
+// directory track's blocks are never given to a file, whatever the
+// allocation table says.
 bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView content, std::string& problem);
 
-// Deletes a file: marks its entry deleted and frees its blocks.
+// Deletes a file: marks its entry deleted and frees its blocks. A damaged
+// face (check_face) is refused unchanged.
 bool delete_disk_file(std::span<uint8_t> face, const FileHeader& header, std::string& problem);
 
 // Free blocks of a face.
@@ -258,5 +268,27 @@ bool read_cartridge_header(ByteView image, CartridgeHeader& header, std::string&
 
 // ---- host files (for the tools and tests)
 
-bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem);
+// The largest inputs the tools take into memory: anything larger is no
+// valid image or payload and is refused before it is read.
+inline constexpr std::size_t host_file_limit = 16u << 20;
+inline constexpr std::size_t disk_image_limit = std::size_t{disk_units} * disk_face_size;
+inline constexpr std::size_t memory_limit = 65536;  // a cartridge, a machine-code segment
+// The most a face's data blocks hold.
+inline constexpr std::size_t disk_content_limit = std::size_t{disk_blocks - 2} * disk_block_size;
+
+// Reads a whole host file, refusing one larger than `limit` bytes (what it
+// is said to be in the message: "the largest disk image").
+bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem,
+                    std::size_t limit = host_file_limit, const char* what = "any file the tools read");
+// Writes a host file as a whole or not at all: the bytes go to a new file
+// beside it, flushed to the disk, then renamed over it; on any failure the
+// old file is left as it was.
 bool write_host_file(const std::string& path, ByteView bytes, std::string& problem);
+// Writes `path` anew as its old bytes (copied in pieces, whatever its size)
+// followed by `bytes`, with the same all-or-nothing rule.
+bool append_host_file(const std::string& path, ByteView bytes, std::string& problem);
+// The tape tools list and extract from tapes of up to this size, read
+// whole; appending to a tape has no limit.
+inline constexpr std::size_t tape_listing_limit = host_file_limit;
+// True when the two paths name the same existing file.
+bool same_host_file(const std::string& a, const std::string& b);

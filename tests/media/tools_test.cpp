@@ -343,6 +343,165 @@ TEST_F(ToolTest, CartridgeToolRefusesBadLayouts)
     EXPECT_FALSE(fs::exists("c.rom"));
 }
 
+// ---- damaged images, failed writes, huge inputs
+
+// A face whose allocation table marks the directory track free (and every
+// other block reserved): adding must not put the file on the directory.
+TEST_F(ToolTest, AddRefusesAFaceWhoseTableFreesTheDirectoryTrack)
+{
+    put("five.bin", counting(5));
+    put("r3k.bin", counting(3000, 9));
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name KEEP.BIN five.bin@0x6000").status, 0);
+    Bytes image = file("d.fd");
+    std::fill(image.begin() + 82177, image.begin() + 82337, 0xFE);
+    image[82217] = image[82218] = 0xFF;
+    put("d.fd", image);
+
+    const ToolRun r = run("kavrel-fd", "add d.fd --name NEW.DAT --raw r3k.bin");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("directory track"), std::string::npos) << r.output;
+    EXPECT_TRUE(file("d.fd") == image) << "the image was changed";
+    const ToolRun listing = run("kavrel-fd", "list d.fd");
+    EXPECT_NE(listing.output.find("KEEP.BIN"), std::string::npos) << listing.output;
+    EXPECT_NE(listing.output.find("face 0: 1 files"), std::string::npos) << listing.output;
+}
+
+TEST_F(ToolTest, DamagedFacesAreRefusedUnchangedNamingTheFault)
+{
+    put("a.bin", counting(3000));
+    put("b.bin", counting(100));
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name A.BIN a.bin@0x1000").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name B.BIN b.bin@0x1000").status, 0);
+    const Bytes good = file("d.fd");
+    // A.BIN owns blocks 0 and 1, B.BIN block 2 (table bytes at 82177 + block)
+    struct Case {
+        const char* what;
+        long offset;
+        uint8_t value;
+        const char* message;
+    } const cases[] = {
+        {"a chain loop", 82177 + 1, 0x00, "loops at block 0"},
+        {"a chain into a free block", 82177 + 0, 0x05, "marked free"},
+        {"two files share a block", 82177 + 2, 0x01, "shares block 1"},
+        {"a bad table value", 82177 + 100, 0xB0, "bad value"},
+        {"a chain into the directory", 82177 + 0, 40, "block 40"},
+        {"an impossible byte count", 82432 + 32 + 14, 0x02, "bytes in the last sector"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good;
+        damaged[static_cast<std::size_t>(c.offset)] = c.value;
+        put("d.fd", damaged);
+        for (const char* command : {"add d.fd --name C.BIN b.bin@0x2000", "delete d.fd A.BIN"}) {
+            SCOPED_TRACE(command);
+            const ToolRun r = run("kavrel-fd", command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.output.find("damaged image"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+            EXPECT_TRUE(file("d.fd") == damaged) << "the image was changed";
+        }
+    }
+}
+
+// Runs a tool with the size of the files it writes limited to `limit`
+// bytes, as on a file system that fills up.
+static ToolRun run_limited(long limit, const std::string& tool, const std::string& arguments)
+{
+    const std::string command = "ulimit -f " + std::to_string(limit / 512) + "; trap '' XFSZ; " +
+                                std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " 2>&1";
+    ToolRun result{-1, ""};
+    std::FILE* pipe = popen(("sh -c \"" + command + "\"").c_str(), "r");
+    if (!pipe)
+        return result;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        result.output.append(chunk, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(ToolTest, AFailedWriteLeavesTheOldImageWhole)
+{
+    put("data.bin", counting(200000));
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    const Bytes disk = file("d.fd");
+    // 4 faces need 1.3 MB: the write fails past 512 KB
+    ToolRun r = run_limited(512 * 1024, "kavrel-fd", "format d.fd --faces 4");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(file("d.fd") == disk) << "the image was changed";
+
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name A.DAT --raw data.bin").status, 0);
+    const Bytes tape = file("t.k7");
+    r = run_limited(300 * 1024, "kavrel-k7", "add t.k7 --name B.DAT --raw data.bin");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(file("t.k7") == tape) << "the tape was changed";
+    EXPECT_EQ(run("kavrel-k7", "list t.k7").status, 0);
+    // nothing is left beside the images
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator("."))
+        entries += entry.path().filename().string().starts_with(".") ? 1 : 0;
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(ToolTest, ExtractRefusesToWriteOverTheImage)
+{
+    put("five.bin", counting(5));
+    ASSERT_EQ(run("kavrel-fd", "format a1.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add a1.fd --name X.BIN five.bin@0x6000").status, 0);
+    const Bytes disk = file("a1.fd");
+    ToolRun r = run("kavrel-fd", "extract a1.fd X.BIN a1.fd");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("is the image itself"), std::string::npos) << r.output;
+    EXPECT_TRUE(file("a1.fd") == disk) << "the image was changed";
+    r = run("kavrel-fd", "extract a1.fd X.BIN ./a1.fd");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(file("a1.fd") == disk) << "the image was changed";
+
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name X.BIN five.bin@0x6000").status, 0);
+    const Bytes tape = file("t.k7");
+    r = run("kavrel-k7", "extract t.k7 X.BIN t.k7");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("is the tape itself"), std::string::npos) << r.output;
+    EXPECT_EQ(file("t.k7"), tape);
+}
+
+// A 3 GB input (a sparse file) is refused with a message before it is read.
+TEST_F(ToolTest, InputsLargerThanAnyImageOrPayloadAreRefused)
+{
+    {
+        std::ofstream("huge.bin") << 'x';
+    }
+    std::error_code error;
+    fs::resize_file("huge.bin", 3'000'000'000ULL, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of 3 GB here: " << error.message();
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    struct Case {
+        const char* tool;
+        const char* arguments;
+        const char* message;
+    } const cases[] = {
+        {"kavrel-fd", "list huge.bin", "more than the largest disk image"},
+        {"kavrel-fd", "add d.fd --name A.DAT --raw huge.bin", "more than a disk face holds"},
+        {"kavrel-fd", "add d.fd --name A.BIN huge.bin@0", "more than the 64 KB of memory"},
+        {"kavrel-k7", "make t.k7 --name A.DAT --raw huge.bin", "more than the largest file"},
+        {"kavrel-k7", "list huge.bin", "more than the longest tape"},
+        {"kavrel-rom", "info huge.bin", "more than the largest cartridge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun r = run(c.tool, c.arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("3000000000 bytes"), std::string::npos) << r.output;
+    }
+    fs::remove("huge.bin");
+}
+
 }  // namespace
 
 namespace {

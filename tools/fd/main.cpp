@@ -2,6 +2,7 @@
 // service writes, and adds, lists, extracts and deletes files on their faces.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ int whole_faces(const Bytes& image) { return static_cast<int>(image.size() / dis
 // Loads an image and checks that face `face` is all there.
 bool load_face(const std::string& path, int face, Bytes& image, std::string& problem)
 {
-    if (!read_host_file(path, image, problem))
+    if (!read_host_file(path, image, problem, disk_image_limit, "the largest disk image"))
         return false;
     if (face >= whole_faces(image)) {
         problem = path + " holds " + std::to_string(whole_faces(image)) + " whole faces; face " +
@@ -95,8 +96,11 @@ int format(std::vector<std::string>& args)
     } else {
         // Like the format service: the other faces are kept, a missing face
         // is made.
-        if (!read_host_file(args[2], image, problem))
+        if (!read_host_file(args[2], image, problem, disk_image_limit, "the largest disk image")) {
+            if (std::filesystem::exists(args[2]))
+                return fail(tool, problem);  // a file that is there but unreadable is left alone
             image.clear();
+        }
         image.resize(std::max(image.size(), static_cast<std::size_t>((face + 1) * disk_face_size)));
         std::copy(formatted.begin(), formatted.end(), face_of(image, face).begin());
     }
@@ -171,7 +175,7 @@ int list(std::vector<std::string>& args)
         return 2;
     }
     Bytes image;
-    if (!read_host_file(args[2], image, problem))
+    if (!read_host_file(args[2], image, problem, disk_image_limit, "the largest disk image"))
         return fail(tool, problem);
     const int faces = whole_faces(image);
     std::printf("%s: %zu bytes, %d whole faces\n", args[2].c_str(), image.size(), faces);
@@ -201,6 +205,8 @@ int extract(std::vector<std::string>& args)
         std::fputs(usage, stderr);
         return 2;
     }
+    if (same_host_file(args[2], args[4]))
+        return fail(tool, "the output " + args[4] + " is the image itself");
     FileHeader header;
     Bytes image, content;
     DirectoryEntry entry;

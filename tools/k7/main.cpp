@@ -43,11 +43,11 @@ int make(const std::vector<std::string>& args, bool append)
     std::string problem;
     if (!parse_file_options(args, 3, false, options, problem))
         return fail(tool, problem);
-    Bytes tape;
-    if (append && !read_host_file(args[2], tape, problem))
-        return fail(tool, problem);
-    append_tape_file(tape, options.header, options.content);
-    if (!write_host_file(args[2], tape, problem))
+    // The new file's blocks follow the tape's bytes, which are copied as
+    // they are, however long the tape: only the new blocks are in memory.
+    Bytes blocks;
+    append_tape_file(blocks, options.header, options.content);
+    if (!(append ? append_host_file(args[2], blocks, problem) : write_host_file(args[2], blocks, problem)))
         return fail(tool, problem);
     return 0;
 }
@@ -56,7 +56,7 @@ int list(const std::string& path)
 {
     Bytes image;
     std::string problem;
-    if (!read_host_file(path, image, problem))
+    if (!read_host_file(path, image, problem, tape_listing_limit, "the longest tape this tool lists"))
         return fail(tool, problem);
     const TapeListing listing = read_tape(image);
     std::printf("%s: %zu bytes, %zu blocks, %zu files\n", path.c_str(), image.size(), listing.blocks.size(),
@@ -83,7 +83,10 @@ int extract(const std::string& path, const std::string& name, const std::string&
     Bytes image;
     std::string problem;
     FileHeader wanted;
-    if (!parse_file_name(name, wanted, problem) || !read_host_file(path, image, problem))
+    if (same_host_file(path, out))
+        return fail(tool, "the output " + out + " is the tape itself");
+    if (!parse_file_name(name, wanted, problem) ||
+        !read_host_file(path, image, problem, tape_listing_limit, "the longest tape this tool lists"))
         return fail(tool, problem);
     const TapeListing listing = read_tape(image);
     for (const TapeFile& file : listing.files) {

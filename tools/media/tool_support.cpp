@@ -132,7 +132,9 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
                 return false;
             have_start = true;
         } else if (arg == "--raw") {
-            if (!read_host_file(args[++i], options.content, problem))
+            const std::size_t limit = disk ? disk_content_limit : host_file_limit;
+            if (!read_host_file(args[++i], options.content, problem, limit,
+                                disk ? "a disk face holds" : "the largest file the tool puts on a tape"))
                 return false;
             have_raw = true;
         } else if (arg == "--listing" || arg == "--text") {
@@ -171,7 +173,7 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
             }
             CodeSegment segment;
             if (!parse_address(std::string_view(arg).substr(at + 1), segment.load_address, problem) ||
-                !read_host_file(arg.substr(0, at), segment.bytes, problem))
+                !read_host_file(arg.substr(0, at), segment.bytes, problem, memory_limit, "the 64 KB of memory"))
                 return false;
             if (segment.bytes.size() + segment.load_address > 0x10000) {
                 problem = arg + " runs past address $FFFF";

@@ -95,7 +95,7 @@ int info(const std::string& path)
     Bytes image;
     CartridgeHeader header;
     std::string problem;
-    if (!read_host_file(path, image, problem) || !read_cartridge_header(image, header, problem))
+    if (!read_host_file(path, image, problem, memory_limit, "the largest cartridge") || !read_cartridge_header(image, header, problem))
         return fail(tool, problem);
     std::string shown;
     for (char c : header.name)

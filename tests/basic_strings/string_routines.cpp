@@ -6,12 +6,9 @@
 using namespace basic_ram;
 
 std::unique_ptr<AsmResult> StringRoutines::assembled;
+std::map<uint16_t, std::function<void()>> StringRoutines::hooks;
 
-namespace {
-
-// The routines under test, with a return point and a stand-in for BASIC's
-// error routine that the test recognises by address.
-const char* const harness_source = R"(
+const char* const string_routines_source = R"(
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
         ORG $0100
@@ -23,19 +20,30 @@ basic_error
         INCLUDE "basic/strings.inc"
 )";
 
-constexpr uint16_t harness_stack = 0x6700;
+namespace {
+
 constexpr long cycle_limit = 50'000'000;
 
 }  // namespace
 
-void StringRoutines::SetUpTestSuite()
+void StringRoutines::assemble_harness(const char* source)
 {
     assembled = std::make_unique<AsmResult>();
-    assemble_text(*assembled, harness_source, "<harness>", {std::string(KAVREL_SOURCE_DIR) + "/firmware"});
+    assemble_text(*assembled, source, "<harness>", {std::string(KAVREL_SOURCE_DIR) + "/firmware"});
     for (const std::string& e : assembled->errors) ADD_FAILURE() << e;
 }
 
-void StringRoutines::TearDownTestSuite() { assembled.reset(); }
+void StringRoutines::TearDownTestSuite()
+{
+    assembled.reset();
+    hooks.clear();
+}
+
+void StringRoutines::raise(int error)
+{
+    cpu.set_B(static_cast<uint8_t>(error));
+    cpu.PC = symbol("basic_error");
+}
 
 void StringRoutines::SetUp()
 {
@@ -65,11 +73,17 @@ CallResult StringRoutines::call(const std::string& label, Registers regs)
     cpu.U = regs.U;
     cpu.D = regs.D;
     cpu.set_DP(0x68);
-    cpu.S = harness_stack - 2;
+    cpu.S = static_cast<uint16_t>(stack_top - 2);
     set_word(cpu.S, back);
     cpu.PC = symbol(label);
     CallResult r;
     while (cpu.PC != back && cpu.PC != error) {
+        auto hook = hooks.find(cpu.PC);
+        if (hook != hooks.end()) {
+            uint16_t at = cpu.PC;
+            hook->second();
+            if (cpu.PC != at) continue;
+        }
         int cycles = cpu_step();
         if (cycles < 0) {
             ADD_FAILURE() << "unknown opcode at " << std::hex << cpu.PC;
@@ -82,7 +96,7 @@ CallResult StringRoutines::call(const std::string& label, Registers regs)
         }
     }
     if (cpu.PC == error) r.error = cpu.B();
-    else EXPECT_EQ(cpu.S, harness_stack) << label << " left the stack unbalanced";
+    else EXPECT_EQ(cpu.S, stack_top) << label << " left the stack unbalanced";
     r.regs = {cpu.X, cpu.Y, cpu.U, cpu.D};
     r.cc = cpu.CC;
     return r;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,25 @@ struct CallResult {
     long cycles = 0;
 };
 
+// The source every test of the fixture runs: strings.inc with a return
+// point and a stand-in for BASIC's error routine.
+extern const char* const string_routines_source;
+
 class StringRoutines : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
+    static void SetUpTestSuite() { assemble_harness(string_routines_source); }
     static void TearDownTestSuite();
     void SetUp() override;
+
+    // Assembles a harness (its INCLUDEs found from firmware/).
+    static void assemble_harness(const char* source);
+    // Routines the test answers itself: when the processor reaches the
+    // address, the function runs instead (then the RTS there, unless it
+    // sent the processor elsewhere, e.g. to raise(error)).
+    static std::map<uint16_t, std::function<void()>> hooks;
+    static void raise(int error);
+    // S when a routine is called.
+    static inline uint16_t stack_top = 0x6700;
 
     // Calls the routine named label with these registers (DP = BASIC's).
     static CallResult call(const std::string& label, Registers regs);
@@ -70,6 +85,5 @@ protected:
     // failure) when they do not tile it.
     static bool blocks_tile_area();
 
-private:
     static std::unique_ptr<AsmResult> assembled;
 };

@@ -435,22 +435,41 @@ TEST_F(Channels, FourFilesAtOnceOnOneDisk)
     }
 }
 
-TEST_F(Channels, AFileLeftOpenIsReadableOnceClosedAndItsEntryIsThereMeanwhile)
+TEST_F(Channels, FilesBeingWrittenAreReadableAfterAFlushAndGoOnAfterIt)
 {
     use_disk(formatted_face());
-    ASSERT_EQ(open(3, 'O', "HALF"), 0);
-    ASSERT_EQ(put(3, counting(3000)), 0);
-    // Before CLOSE: the entry and the sectors written so far are on the disk.
-    std::vector<DirectoryEntry> entries;
-    std::string problem;
-    ASSERT_TRUE(list_directory(disk(), entries, problem)) << problem;
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(file_name_text(entries[0].header), "HALF.DAT");
-    ASSERT_EQ(call(b2f("CLOSE_ALL"), 0, 0).error(), 0);
-    Bytes content;
-    DirectoryEntry entry;
-    ASSERT_TRUE(disk_file(disk(), "HALF.DAT", content, entry, problem)) << problem;
-    EXPECT_TRUE(same_bytes(content, counting(3000)));
+    for (std::size_t first : {0u, 100u, 256u, 3000u}) {
+        SCOPED_TRACE(first);
+        const std::string name = "H" + std::to_string(first);
+        ASSERT_EQ(open(3, 'O', name), 0);
+        ASSERT_EQ(put(3, counting(first)), 0);
+        // A program stopped: the file so far can be read while it stays open.
+        ASSERT_EQ(call(b2f("FLUSH"), 0, 0).error(), 0);
+        Bytes content;
+        DirectoryEntry entry;
+        std::string problem;
+        ASSERT_TRUE(disk_file(disk(), name + ".DAT", content, entry, problem)) << problem;
+        EXPECT_TRUE(same_bytes(content, counting(first)));
+        // Going on, then every file closed (as NEW or END do).
+        ASSERT_EQ(put(3, counting(700, 1)), 0);
+        ASSERT_EQ(call(b2f("CLOSE_ALL"), 0, 0).error(), 0);
+        Bytes expected = counting(first);
+        const Bytes more = counting(700, 1);
+        expected.insert(expected.end(), more.begin(), more.end());
+        ASSERT_TRUE(disk_file(disk(), name + ".DAT", content, entry, problem)) << problem;
+        EXPECT_TRUE(same_bytes(content, expected));
+        EXPECT_EQ(call(b2f("STATE"), 3, 0).b, 0);
+    }
+    // On tape the file is ended there: the tape holds it whole.
+    use_tape({});
+    ASSERT_EQ(open(1, 'O', "CASS:T"), 0);
+    ASSERT_EQ(put(1, counting(600)), 0);
+    ASSERT_EQ(call(b2f("FLUSH"), 0, 0).error(), 0);
+    EXPECT_EQ(call(b2f("STATE"), 1, 0).b, 0);
+    const TapeListing listing = read_tape(read_file(media("t.k7")));
+    ASSERT_EQ(listing.files.size(), 1u);
+    EXPECT_TRUE(listing.files[0].complete);
+    EXPECT_TRUE(same_bytes(listing.files[0].content, counting(600)));
 }
 
 TEST_F(Channels, DiskFailuresGiveTheirErrors)

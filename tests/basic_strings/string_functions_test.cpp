@@ -17,7 +17,8 @@ using namespace basic_ram;
 
 namespace {
 
-const char* const functions_source = R"(
+// With the numbers held by the test.
+const char* const mock_numbers_source = R"(
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
         ORG $0100
@@ -39,7 +40,70 @@ fp_to_text      RTS
 fp_parse        RTS
 fp_neg          RTS
 fac_byte        RTS
+eval_uint
+        JSR eval_number
+        JMP fp_to_uint
+eval_byte
+        JSR eval_number
+        JMP fac_byte
+)";
 
+// With BASIC's arithmetic package: numbers are read by fp_parse.
+const char* const real_numbers_source = R"(
+        INCLUDE "include/kavrel.inc"
+        INCLUDE "basic/basic.inc"
+        ORG $0100
+        SETDP BASIC_DP
+harness_return
+        BRA harness_return
+basic_error
+        BRA basic_error
+* answered by the test
+skip_spaces     RTS
+expect_char     RTS
+leaf_other      RTS
+get_var         RTS
+eval_uint
+        JSR eval_number
+        JSR fp_to_uint
+        LBCS basic_error
+        RTS
+eval_byte
+        JSR eval_number
+        JSR fp_to_int
+        LBCS basic_error
+        TSTA
+        BEQ .done
+        LDB #E_ILLEGAL_FUNCTION
+        JMP basic_error
+.done   RTS
+eval_leaf
+        JSR skip_spaces
+        CMPA #'-
+        BEQ .neg
+        CMPA #'.
+        BEQ .num
+        CMPA #'&
+        BEQ .num
+        CMPA #'0
+        BLO .other
+        CMPA #'9
+        BHI .other
+.num    TFR Y,X
+        JSR fp_parse
+        LBCS basic_error
+        TFR X,Y
+        CLR VALTYP
+        RTS
+.neg    LEAY 1,Y
+        BSR .num
+        JMP fp_neg
+.other  JMP leaf_other
+        INCLUDE "basic/float.inc"
+)";
+
+// What both share: the evaluator and the routines under test.
+const char* const evaluator_source = R"(
 expect_comma
         LDA #',
         JMP expect_char
@@ -48,12 +112,6 @@ eval_number
         TST VALTYP
         LBNE fn_mismatch
         RTS
-eval_uint
-        BSR eval_number
-        JMP fp_to_uint
-eval_byte
-        BSR eval_number
-        JMP fac_byte
 eval_expr
         BSR eval_primary
 .more   JSR skip_spaces
@@ -151,7 +209,14 @@ protected:
     static inline std::deque<uint8_t> keys;
     static inline std::map<std::string, std::pair<uint16_t, uint8_t>> variables;  // name -> value, type
 
-    static void SetUpTestSuite();
+    static void SetUpTestSuite()
+    {
+        assemble_harness((std::string(mock_numbers_source) + evaluator_source).c_str());
+        install_hooks("eval_leaf");
+        install_mock_numbers();
+    }
+    static void install_hooks(const std::string& leaf);
+    static void install_mock_numbers();
     void SetUp() override
     {
         StringRoutines::SetUp();
@@ -233,9 +298,8 @@ protected:
     static std::string variable(const std::string& name) { return described(variables[name].first); }
 };
 
-void StringFunctions::SetUpTestSuite()
+void StringFunctions::install_hooks(const std::string& leaf)
 {
-    assemble_harness(functions_source);
     if (!assembled->ok()) return;
     hooks[symbol("skip_spaces")] = [] {
         skip(cpu.Y);
@@ -248,7 +312,7 @@ void StringFunctions::SetUpTestSuite()
         if (peek(cpu.Y) != cpu.A()) return raise(e_syntax);
         ++cpu.Y;
     };
-    hooks[symbol("eval_leaf")] = [] {
+    hooks[symbol(leaf)] = [] {
         uint16_t y = cpu.Y;
         skip(y);
         uint8_t c = peek(y);
@@ -299,6 +363,30 @@ void StringFunctions::SetUpTestSuite()
         cpu.set_A(v->second.second);
         cpu.Y = y;
     };
+    hooks[k_inkey] = [] {
+        if (keys.empty()) {
+            cpu.set_A(0);
+            cpu.CC &= ~1;
+        } else {
+            cpu.set_A(keys.front());
+            keys.pop_front();
+            cpu.CC |= 1;
+        }
+    };
+    hooks[k_getc] = [] {
+        if (keys.empty()) {
+            ADD_FAILURE() << "waiting for a key that never comes";
+            cpu.set_A(0);
+            return;
+        }
+        cpu.set_A(keys.front());
+        keys.pop_front();
+    };
+}
+
+void StringFunctions::install_mock_numbers()
+{
+    if (!assembled->ok()) return;
     hooks[symbol("fp_from_byte")] = [] { fac = cpu.B(); };
     hooks[symbol("fp_from_uint")] = [] { fac = cpu.D; };
     hooks[symbol("fp_neg")] = [] { fac = -fac; };
@@ -343,25 +431,6 @@ void StringFunctions::SetUpTestSuite()
         fac = n;
         cpu.X = x;
         cpu.CC &= ~1;
-    };
-    hooks[k_inkey] = [] {
-        if (keys.empty()) {
-            cpu.set_A(0);
-            cpu.CC &= ~1;
-        } else {
-            cpu.set_A(keys.front());
-            keys.pop_front();
-            cpu.CC |= 1;
-        }
-    };
-    hooks[k_getc] = [] {
-        if (keys.empty()) {
-            ADD_FAILURE() << "waiting for a key that never comes";
-            cpu.set_A(0);
-            return;
-        }
-        cpu.set_A(keys.front());
-        keys.pop_front();
     };
 }
 
@@ -655,4 +724,83 @@ TEST_F(StringFunctions, PeekPokeVarptrFre)
     EXPECT_LT(free_memory, 0xC000 - 64 - word(aryend));
     stack_top = static_cast<uint16_t>(word(aryend) + 40);
     EXPECT_EQ(number_of("FRE(0)"), 0);
+}
+
+// The same handlers with the real arithmetic package: the numbers they
+// read, make and convert are BASIC's own.
+class RealNumberFunctions : public StringFunctions {
+protected:
+    static void SetUpTestSuite()
+    {
+        assemble_harness((std::string(real_numbers_source) + evaluator_source).c_str());
+        install_hooks("leaf_other");
+    }
+    // The expression's value as PRINT shows it (without the trailing
+    // space), or "error n".
+    static std::string shown(const std::string& expression)
+    {
+        Value v = evaluate(expression);
+        call("str_drop_temps", {});
+        if (v.error != -1) return "error " + std::to_string(v.error);
+        if (v.is_string) return "\"" + v.text + "\"";
+        CallResult r = call("fp_to_text", {});
+        std::string text;
+        for (int i = 0; i < (r.regs.D & 0xFF); ++i) text += static_cast<char>(peek(static_cast<uint16_t>(r.regs.X + i)));
+        return text;
+    }
+};
+
+TEST_F(RealNumberFunctions, ValAndStrWithBasicsNumbers)
+{
+    struct Case {
+        const char* expression;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"VAL(\"12\")", " 12"},
+        {"VAL(\"1E3\")", " 1000"},
+        {"VAL(\"1.5E-3\")", " 1.5E-03"},
+        {"VAL(\" -.5\")", "-.5"},
+        {"VAL(\"- 2.25\")", "-2.25"},
+        {"VAL(\"+7X\")", " 7"},
+        {"VAL(\"&HFF\")", " 255"},
+        {"VAL(\"&H1F\")", " 31"},
+        {"VAL(\"3.14159 IS PI\")", " 3.14159"},
+        {"VAL(\"ABC\")", " 0"},
+        {"VAL(\"\")", " 0"},
+        {"VAL(\"-\")", " 0"},
+        {"VAL(\"1E99\")", "error 6"},
+        {"VAL(STR$(-123.25))", "-123.25"},
+        {"STR$(42)", "\" 42\""},
+        {"STR$(-1.5)", "\"-1.5\""},
+        {"STR$(.5)", "\" .5\""},
+        {"STR$(1E10)", "\" 1E+10\""},
+        {"STR$(123456789)", "\" 123456789\""},
+        {"LEN(STR$(-7))", " 2"},
+        {"HEX$(65535)", "\"FFFF\""},
+        {"HEX$(-1)", "\"FFFF\""},
+        {"HEX$(-32768)", "\"8000\""},
+        {"HEX$(1.9)", "\"1\""},
+        {"HEX$(65536)", "error 5"},
+        {"STRING$(3,65.9)", "\"AAA\""},
+        {"INSTR(2.9,\"ABAB\",\"A\")", " 3"},
+        {"ASC(CHR$(255))", " 255"},
+        {"PEEK(-1)", " 57"},
+        {"LEN(SPACE$(200))", " 200"},
+        {"INSTR(0.5,\"A\",\"A\")", "error 5"},
+    };
+    poke(0xFFFF, 57);
+    for (const Case& c : cases) EXPECT_EQ(shown(c.expression), c.shown) << c.expression;
+}
+
+TEST_F(RealNumberFunctions, TimerAndFreAreUnsigned)
+{
+    set_word(sys_ticks, 65535);
+    EXPECT_EQ(shown("TIMER"), " 65535");
+    set_word(sys_ticks, 0);
+    EXPECT_EQ(shown("TIMER"), " 0");
+    EXPECT_EQ(statement("st_timer", "=-2"), -1);
+    EXPECT_EQ(word(sys_ticks), 65534);
+    EXPECT_EQ(statement("st_timer", "=65536"), e_illegal);
+    EXPECT_EQ(shown("FRE(\"\")"), " 2000");
 }

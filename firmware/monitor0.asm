@@ -292,21 +292,14 @@ cursor_flip
 
 * X = video address of the cursor's cell (its top pixel line).
 cell_address
-        PSHS D
-        LDA CON_ROW
-        LDB #40
-        MUL
+        PSHS B
+        LDB CON_ROW
         ASLB
-        ROLA
-        ASLB
-        ROLA
-        ASLB
-        ROLA
-        ADDB CON_COL
-        ADCA #0
-        ADDD #VIDEO
-        TFR D,X
-        PULS D,PC
+        LDX #row_address
+        LDX B,X
+        LDB CON_COL
+        ABX
+        PULS B,PC
 
 * ======================================================== $E3A7: read a sector
         AT $E3A7
@@ -462,7 +455,7 @@ format_trap
 *   $0D start of the next line, $1E home, $1B c colour (c = $40+n text
 *   colour n, $50+n background n), $1F r c cursor to row r-$40 column c-$40.
 putc
-        PSHS D,X,Y
+        PSHS D,X,Y,U
         LDB IO_SYSTEM
         PSHS B
         INC CON_BUSY
@@ -473,14 +466,18 @@ putc
         DEC CON_BUSY
         PULS B
         STB IO_SYSTEM
-        PULS D,X,Y,PC
+        PULS D,X,Y,U,PC
 
 putc_do
         LDB CON_ESC
         BNE escape
         CMPA #$20
         BLO control
-        JSR glyph_index
+        CMPA #$7F
+        BHS .high
+        SUBA #$20
+        JMP draw_glyph
+.high   JSR glyph_index
         BCS .none
         JMP draw_glyph
 .none   RTS
@@ -565,8 +562,10 @@ escape
         BRA .colok
 .col0   CLRA
 .colok  STA CON_COL
-        LDA CON_ESCARG
-        STA CON_ROW
+        LDB CON_ESCARG
+        STB CON_ROW
+        LDX #CON_LINK           ; a placed cursor starts its row anew
+        CLR B,X
         RTS
 
 cursor_left
@@ -599,68 +598,24 @@ cursor_up
 home
         CLR CON_ROW
         CLR CON_COL
+        CLR CON_LINK
         RTS
 
+* $0D: the next row starts a logical line of its own.
 new_line
         CLR CON_COL
+        BSR line_down
+        LDB CON_ROW
+        LDX #CON_LINK
+        CLR B,X
+        RTS
+
 line_down
         LDA CON_ROW
         CMPA #24
-        BHS scroll
+        LBHS scroll
         INC CON_ROW
         RTS
-
-* Moves the 24 lower text rows up by one and clears the last one.
-scroll
-        LDA IO_SYSTEM
-        ORA #SYS_VIDEO_HALF
-        STA IO_SYSTEM
-        BSR scroll_half
-        CLRB
-        BSR clear_last_row
-        LDA IO_SYSTEM
-        ANDA #~SYS_VIDEO_HALF&$FF
-        STA IO_SYSTEM
-        BSR scroll_half
-        LDB CON_ATTR
-        BRA clear_last_row
-
-scroll_half
-        LDX #VIDEO+320
-        LDU #VIDEO
-.loop   LDD ,X
-        STD ,U
-        LDD 2,X
-        STD 2,U
-        LDD 4,X
-        STD 4,U
-        LDD 6,X
-        STD 6,U
-        LDD 8,X
-        STD 8,U
-        LDD 10,X
-        STD 10,U
-        LDD 12,X
-        STD 12,U
-        LDD 14,X
-        STD 14,U
-        LEAX 16,X
-        LEAU 16,U
-        CMPX #VIDEO+8000
-        BNE .loop
-        RTS
-
-clear_last_row
-        LDX #VIDEO+7680
-        LDU #VIDEO+8000
-* Fills X up to U (an even number of bytes) with B.
-fill_video
-        TFR B,A
-        PSHS U
-.loop   STD ,X++
-        CMPX ,S
-        BLO .loop
-        PULS U,PC
 
 * A = glyph number of character A, C clear; C set when the font has none.
 glyph_index
@@ -697,63 +652,6 @@ glyph_address
 .none   PULS D
         ORCC #1
         RTS
-
-* Draws glyph A in the cursor's cell and moves the cursor on.
-draw_glyph
-        LDB #8
-        MUL
-        ADDD #font
-        TFR D,Y
-        JSR cell_address
-        LDA IO_SYSTEM
-        ORA #SYS_VIDEO_HALF
-        STA IO_SYSTEM
-        LDA ,Y
-        STA ,X
-        LDA 1,Y
-        STA 40,X
-        LDA 2,Y
-        STA 80,X
-        LDA 3,Y
-        STA 120,X
-        LDA 4,Y
-        STA 160,X
-        LDA 5,Y
-        STA 200,X
-        LDA 6,Y
-        STA 240,X
-        LDA 7,Y
-        STA 280,X
-        LDA IO_SYSTEM
-        ANDA #~SYS_VIDEO_HALF&$FF
-        STA IO_SYSTEM
-        LDA CON_ATTR
-        STA ,X
-        STA 40,X
-        STA 80,X
-        STA 120,X
-        STA 160,X
-        STA 200,X
-        STA 240,X
-        STA 280,X
-        JMP cursor_right
-
-* Clears the screen to the background colour; cursor home.
-cls_do
-        LDA IO_SYSTEM
-        ORA #SYS_VIDEO_HALF
-        STA IO_SYSTEM
-        LDX #VIDEO
-        LDU #VIDEO+8000
-        CLRB
-        JSR fill_video
-        LDA IO_SYSTEM
-        ANDA #~SYS_VIDEO_HALF&$FF
-        STA IO_SYSTEM
-        LDX #VIDEO
-        LDB CON_ATTR
-        JSR fill_video
-        JMP home
 
 * Clear the screen (kernel entry).
 cls
@@ -813,6 +711,10 @@ locate
         LDB #39
 .col    STA CON_ROW
         STB CON_COL
+        PSHS X
+        LDX #CON_LINK           ; a placed cursor starts its row anew
+        CLR A,X
+        PULS X
         DEC CON_BUSY
         PULS D,PC
 
@@ -1928,6 +1830,203 @@ help_q  FDB .fr,.en
 .en     FCC "Q                  back to the menu",0
 
 * ======================================================== keyboard and console, continued
+* Draws glyph A (its number in the font) in the cursor's cell, both
+* planes, and moves the cursor on; past column 39 the output goes on at the
+* start of the next row, which then continues this row's logical line.
+draw_glyph
+        LDB #8
+        MUL
+        ADDD #font
+        TFR D,Y
+        LDB CON_ROW
+        ASLB
+        LDX #row_address
+        LDX B,X
+        LDB CON_COL
+        ABX
+        LEAU 160,X              ; pixel lines 4-7
+        LDA IO_SYSTEM
+        ORA #SYS_VIDEO_HALF
+        STA IO_SYSTEM
+        LDD ,Y
+        STA ,X
+        STB 40,X
+        LDD 2,Y
+        STA 80,X
+        STB 120,X
+        LDD 4,Y
+        STA ,U
+        STB 40,U
+        LDD 6,Y
+        STA 80,U
+        STB 120,U
+        LDA IO_SYSTEM
+        ANDA #~SYS_VIDEO_HALF&$FF
+        STA IO_SYSTEM
+        LDA CON_ATTR
+        STA ,X
+        STA 40,X
+        STA 80,X
+        STA 120,X
+        STA ,U
+        STA 40,U
+        STA 80,U
+        STA 120,U
+        LDA CON_COL
+        INCA
+        CMPA #40
+        BHS .wrap
+        STA CON_COL
+        RTS
+.wrap   CLR CON_COL
+        JSR line_down
+        LDB CON_ROW
+        LDX #CON_LINK
+        LDA #1
+        STA B,X
+        RTS
+
+* Video address of the first pixel line of each text row.
+row_address
+        FDB VIDEO+0*320,VIDEO+1*320,VIDEO+2*320,VIDEO+3*320,VIDEO+4*320
+        FDB VIDEO+5*320,VIDEO+6*320,VIDEO+7*320,VIDEO+8*320,VIDEO+9*320
+        FDB VIDEO+10*320,VIDEO+11*320,VIDEO+12*320,VIDEO+13*320,VIDEO+14*320
+        FDB VIDEO+15*320,VIDEO+16*320,VIDEO+17*320,VIDEO+18*320,VIDEO+19*320
+        FDB VIDEO+20*320,VIDEO+21*320,VIDEO+22*320,VIDEO+23*320,VIDEO+24*320
+
+* Moves the 24 lower text rows up by one in both planes and clears the last
+* one; the logical-line links move with their rows.
+scroll
+        LDA IO_SYSTEM
+        ORA #SYS_VIDEO_HALF
+        STA IO_SYSTEM
+        JSR scroll_plane
+        CLRB
+        BSR clear_last_row
+        LDA IO_SYSTEM
+        ANDA #~SYS_VIDEO_HALF&$FF
+        STA IO_SYSTEM
+        JSR scroll_plane
+        LDB CON_ATTR
+        BSR clear_last_row
+        LDX #CON_LINK
+.link   LDD 1,X
+        STD ,X++
+        CMPX #CON_LINK+24
+        BNE .link
+        CLR CON_LINK+24
+        RTS
+
+clear_last_row
+        LDX #VIDEO+7680
+        LDU #VIDEO+8000
+* Fills X up to U with B, 24 bytes at a time from the top (PSHU), then 8:
+* U - X is 8 more than a multiple of 24 (320 and 8000 are). X and Y are
+* lost.
+fill_video
+        LEAX 8,X
+        PSHS X
+        TFR B,A
+        TFR D,X
+        TFR D,Y
+.loop   PSHU D,X,Y
+        PSHU D,X,Y
+        PSHU D,X,Y
+        PSHU D,X,Y
+        CMPU ,S
+        BNE .loop
+        PSHU D,X,Y
+        PSHU D
+        PULS X,PC
+
+* Clears the screen to the background colour; cursor home; no row
+* continues another.
+cls_do
+        LDA IO_SYSTEM
+        ORA #SYS_VIDEO_HALF
+        STA IO_SYSTEM
+        LDX #VIDEO
+        LDU #VIDEO+8000
+        CLRB
+        BSR fill_video
+        LDA IO_SYSTEM
+        ANDA #~SYS_VIDEO_HALF&$FF
+        STA IO_SYSTEM
+        LDX #VIDEO
+        LDU #VIDEO+8000
+        LDB CON_ATTR
+        BSR fill_video
+        LDX #CON_LINK
+        LDB #25
+.link   CLR ,X+
+        DECB
+        BNE .link
+        JMP home
+
+* Copies bytes 320-7999 of the video window to 0-7679, in the plane shown:
+* S reads six bytes at a time (PULS) and U writes them (PSHU, then twelve
+* on), both upwards. Interrupts stay on: an interrupt pushes its frame just
+* below S, onto bytes already read and not yet written (the writes trail
+* the reads by a whole row), which is harmless as long as it uses less
+* than 300 bytes of stack and gives the video half back as it found it.
+scroll_plane
+        STS SCROLL_STACK
+        LDS #VIDEO+320
+        LDU #VIDEO+6
+.loop
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        PULS D,X,Y
+        PSHU D,X,Y
+        LEAU 12,U
+        CMPS #VIDEO+8000        ; 80 rounds of 96 bytes
+        BNE .loop
+        LDS SCROLL_STACK
+        RTS
+
 * Once a tick: while a key is held ($E7C8), the last key comes again after
 * KEY_REPEAT_DELAY ticks, then every KEY_REPEAT_RATE ticks; only into an
 * empty buffer, so that a busy program does not find a run of repeats

@@ -3,13 +3,18 @@
 #   ./build.sh run    install what is missing, build, start the emulator
 #   ./build.sh test   install what is missing, build twice (build-test/, and
 #                     build-sanitize/ with AddressSanitizer and
-#                     UndefinedBehaviorSanitizer), run all tests in both
+#                     UndefinedBehaviorSanitizer), run all tests in both,
+#                     then build the fuzzers (build-fuzz/, clang) and run
+#                     each for a few seconds
+#   ./build.sh fuzz [NAME [SECONDS [JOBS]]]
+#                     build the fuzzers and run one (or each in turn) for
+#                     SECONDS (default 60) in JOBS processes (default 1)
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
 run_packages=(g++ cmake make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev ttf-bitstream-vera)
-test_packages=(libgtest-dev xvfb xdotool)
+test_packages=(libgtest-dev xvfb xdotool clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -32,6 +37,12 @@ build() { # build DIR [cmake options...]
     cmake --build "$dir" -j "$jobs"
 }
 
+build_fuzzers() {
+    CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKAVREL_FUZZ=ON -DKAVREL_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$top/build-fuzz" -j "$jobs" --target fuzzers
+}
+
 case "${1:-}" in
 run)
     install_missing "${run_packages[@]}"
@@ -51,9 +62,27 @@ test)
     (cd "$top/build-test" && ctest --output-on-failure -j "$jobs")
     build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON
     (cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+    build_fuzzers
+    (cd "$top/build-fuzz" && ctest --output-on-failure -j "$jobs" -R '^fuzz_')
+    ;;
+fuzz)
+    install_missing "${run_packages[@]}" clang libclang-rt-14-dev
+    build_fuzzers
+    seconds=${3:-60}
+    workers=${4:-1}
+    names=${2:-"settings tape disk cartridge machine_code assembler"}
+    for name in $names; do
+        program="$top/build-fuzz/tests/fuzz/fuzz_$name"
+        [ -x "$program" ] || { echo "no fuzzer $name" >&2; exit 2; }
+        mkdir -p "$top/build-fuzz/tests/fuzz/corpus/$name"
+        (cd "$top/build-fuzz/tests/fuzz" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" \
+            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+            -jobs="$workers" -workers="$workers" \
+            "corpus/$name" "$top/tests/fuzz/corpus/$name")
+    done
     ;;
 *)
-    echo "usage: ./build.sh run | ./build.sh test" >&2
+    echo "usage: ./build.sh run | ./build.sh test | ./build.sh fuzz [NAME [SECONDS [JOBS]]]" >&2
     exit 2
     ;;
 esac

@@ -78,30 +78,38 @@ void load_settings()
     }
     settings_read_only = false;
     const std::string name(settings_file_name);
-    settings_file = std::fopen(name.c_str(), "rb+");
+    std::FILE* file = std::fopen(name.c_str(), "rb+");
     // Create the file only when it does not exist: a file that is there
     // but cannot be opened for update is never truncated.
-    if (!settings_file && errno == ENOENT)
-        settings_file = std::fopen(name.c_str(), "wb+");
+    if (!file && errno == ENOENT)
+        file = std::fopen(name.c_str(), "wb+");
     // A file the user made read-only is still read; nothing is written to it.
-    if (!settings_file) {
-        settings_file = std::fopen(name.c_str(), "rb");
-        settings_read_only = settings_file != nullptr;
+    bool read_only = false;
+    if (!file) {
+        file = std::fopen(name.c_str(), "rb");
+        read_only = file != nullptr;
     }
-    if (!settings_file)
+    if (!file)
         return;
     // A file without write permission stays unwritten even for a user (root)
     // whom the system would let write it.
     struct stat status {};
-    if (fstat(fileno(settings_file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(settings_file);  // a directory or a device: no settings file
-        settings_file = nullptr;
-        settings_read_only = false;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file);  // a directory or a device: no settings file
         return;
     }
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        settings_read_only = true;
+        read_only = true;
+    load_settings_from(file, read_only);
+}
 
+void load_settings_from(std::FILE* file, bool read_only)
+{
+    reset_settings();
+    settings_file = file;
+    settings_read_only = read_only;
+    if (!settings_file || std::fseek(settings_file, 0, SEEK_SET) != 0)
+        return;
     std::array<char, settings_magic.size()> magic{};
     if (std::fread(magic.data(), 1, magic.size(), settings_file) != magic.size() ||
         std::string_view(magic.data(), magic.size()) != settings_magic)

@@ -27,6 +27,8 @@ void reset_settings();
 // Opens "kavrel.ini" in the working directory (created when missing) and
 // reads the settings; the file stays open.
 void load_settings();
+// The same from a stream already open (it becomes settings_file).
+void load_settings_from(std::FILE* file, bool read_only);
 // Writes the header (magic and settings) at offset 0 and closes the file;
 // the saved layouts after it are left as they are.
 void save_settings();

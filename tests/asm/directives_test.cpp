@@ -251,6 +251,27 @@ TEST(Assembler, CollectsEveryError) {
     EXPECT_EQ(r->errors[2].rfind("a.asm:4: ", 0), 0u);
 }
 
+// Found by fuzzing: "=" taken as a label name, whose symbol table then
+// did not assemble.
+TEST(Assembler, EqualsSignIsNoLabel) {
+    auto r = assemble_snippet("\n=:\n");
+    ASSERT_EQ(r->errors.size(), 1u) << join_errors(*r);
+    EXPECT_NE(r->errors[0].find("no label name"), std::string::npos) << r->errors[0];
+    EXPECT_EQ(r->symbols.count("="), 0u);
+}
+
+// Found by fuzzing: a label named like an operation ("BRN:") came out of
+// the symbol table as "BRN EQU $0000", which is the BRN instruction.
+TEST(Assembler, SymbolTableOfLabelsNamedLikeOperationsAssembles) {
+    auto r = assemble_snippet("BRN: NOP\nlda: NOP\nplain NOP\n");
+    ASSERT_TRUE(r->ok()) << join_errors(*r);
+    auto again = assemble_snippet(r->symbol_text());
+    ASSERT_TRUE(again->ok()) << join_errors(*again) << "\n" << r->symbol_text();
+    EXPECT_EQ(again->symbols.at("BRN"), 0);
+    EXPECT_EQ(again->symbols.at("lda"), 1);
+    EXPECT_EQ(again->symbols.at("plain"), 2);
+}
+
 // Includes -----------------------------------------------------------------
 
 class Includes : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "tools/asm/assembler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +126,8 @@ std::string parse_line(Statement& st) {
     if (first.empty()) return "expected a label or an operation";
     std::string_view op;
     if (pos < n && t[pos] == ':') {
+        if (first == "=")
+            return "'=' is no label name";
         st.label = std::string(first);
         ++pos;
         skip();
@@ -293,7 +296,9 @@ struct Assembly {
     std::map<std::string, int64_t> previous, current;
     std::map<std::string, std::size_t> defined_at;
     std::vector<uint8_t> previous_forms, forms;
-    std::vector<uint32_t> owner;  // statement index + 1 that wrote each byte
+    // statement index + 1 that wrote each byte (not initialised here: every
+    // pass clears it)
+    std::unique_ptr<uint32_t[]> owner{new uint32_t[65536]};
     bool grow_only = false;
     int64_t pc = 0;
     int dp_page = -1;
@@ -416,9 +421,10 @@ struct Assembly {
         defined_at.clear();
         forms.assign(statements.size(), 0);
         if (previous_forms.size() != statements.size()) previous_forms.assign(statements.size(), 0);
-        owner.assign(65536, 0);
-        out.memory.fill(0);
-        out.written.fill(false);
+        // Cleared with memset: these are 64 K entries each, cleared on every pass.
+        std::memset(owner.get(), 0, 65536 * sizeof owner[0]);
+        std::memset(out.memory.data(), 0, out.memory.size());
+        std::memset(out.written.data(), 0, out.written.size() * sizeof out.written[0]);
         grow_only = pass >= grow_only_from_pass;
         pc = 0;
         dp_page = -1;
@@ -945,8 +951,8 @@ struct Assembly {
 };
 
 void reset(AsmResult& r) {
-    r.memory.fill(0);
-    r.written.fill(false);
+    std::memset(r.memory.data(), 0, r.memory.size());
+    std::memset(r.written.data(), 0, r.written.size() * sizeof r.written[0]);
     r.symbols.clear();
     r.errors.clear();
     r.listing.clear();
@@ -992,7 +998,8 @@ std::string AsmResult::symbol_text() const {
         char b[32];
         if (value >= 0 && value <= 0xFFFF) std::snprintf(b, sizeof b, "$%04X", static_cast<unsigned>(value));
         else std::snprintf(b, sizeof b, "%d", static_cast<int>(value));
-        text += name + " EQU " + b + "\n";
+        // A name that is also an operation (BRN) is a label only with its colon.
+        text += name + (asm6809::is_operation_name(name) ? ": EQU " : " EQU ") + b + "\n";
     }
     return text;
 }

@@ -147,6 +147,8 @@ void io_write(uint16_t address, uint8_t value)
         return;
     case 0xE7DD:
         stored(address) = value;
+        if (display_page != value >> 6 || border_colour != (value & 0x0F))
+            touch_picture();
         display_page = value >> 6;
         border_colour = value & 0x0F;
         return;

@@ -1,6 +1,7 @@
 #include "machine/memory_map.h"
 
 #include "machine/io_registers.h"
+#include "machine/video.h"
 
 std::array<uint8_t, 524288> ram{};
 std::array<uint8_t, 65536> cartridge_memory{};
@@ -35,6 +36,16 @@ constexpr int reg_e7e6 = io_index(0xE7E6);
 constexpr int reg_e7e7 = io_index(0xE7E7);
 
 constexpr uint8_t ram_in_cartridge_window = 0x20;
+
+// A write into RAM bank `bank` at `offset` in one of its halves, over
+// `byte`: the picture changes when the bank is the shown page and the byte
+// is one it shows.
+inline void write_ram(uint8_t& byte, uint8_t value, int bank, int offset)
+{
+    if (bank == display_page && offset < shown_bytes_per_half && byte != value)
+        touch_picture();
+    byte = value;
+}
 constexpr uint8_t ram_writable_in_cartridge_window = 0x40;
 
 }  // namespace
@@ -84,7 +95,7 @@ void machine_write(uint16_t address, uint8_t value)
             rom_bank = address & 3;
             remap_cartridge_window();
         } else if (control & ram_writable_in_cartridge_window) {
-            cartridge_first_half[address & 0x1FFF] = value;
+            write_ram(cartridge_first_half[address & 0x1FFF], value, control & 0x1F, address & 0x1FFF);
         }
         return;
     }
@@ -92,23 +103,24 @@ void machine_write(uint16_t address, uint8_t value)
     case 0x3:
         if ((io_registers[reg_e7e6] & (ram_in_cartridge_window | ram_writable_in_cartridge_window)) ==
             (ram_in_cartridge_window | ram_writable_in_cartridge_window))
-            cartridge_second_half[address & 0x1FFF] = value;
+            write_ram(cartridge_second_half[address & 0x1FFF], value, io_registers[reg_e7e6] & 0x1F,
+                      address & 0x1FFF);
         return;
     case 0x4:
     case 0x5:
-        video_window[address & 0x1FFF] = value;
+        write_ram(video_window[address & 0x1FFF], value, 0, address & 0x1FFF);
         return;
     case 0x6:
     case 0x7:
     case 0x8:
     case 0x9:
-        system_window[address - 0x6000] = value;
+        write_ram(system_window[address - 0x6000], value, 1, (address - 0x6000) & 0x1FFF);
         return;
     case 0xA:
     case 0xB:
     case 0xC:
     case 0xD:
-        data_window[address - 0xA000] = value;
+        write_ram(data_window[address - 0xA000], value, data_bank, (address - 0xA000) & 0x1FFF);
         return;
     case 0xE:
         if (address >= 0xE7C1 && address <= 0xE7E7)

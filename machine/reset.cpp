@@ -85,6 +85,7 @@ void machine_reset()
     remap_video_window();
     remap_data_window();
     remap_cartridge_window();
+    invalidate_picture();
     cpu.CC = CC_I;
     cpu.PC = mem_read16(0xFFFE);
 }

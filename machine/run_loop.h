@@ -14,6 +14,7 @@ extern int beam_cycle;     // 0..63 between steps
 extern int beam_line;      // 0..311
 extern int frame_counter;  // 0..frame_skip-1; frame 0 is drawn
 extern int line_visible;   // 1 while the current line is drawn
+extern int line_start_cycle;  // beam_cycle when the current line began
 extern int sample_carry;   // thousandths of a cycle owed to (+) or by (-) the next sample
 extern uint32_t frames_run;  // frames the beam has completed, wrapping; never reset
 
@@ -23,6 +24,18 @@ extern std::atomic<int> emulation_paused;
 // The audio callback (the sound card's, or the silent clock's): fills
 // `length` unsigned 8-bit samples.
 void audio_callback(void* user_data, uint8_t* buffer, int length);
+
+// Cycles from now until the host next presents a frame: a shown frame
+// whose next shown frame also ends by then is not drawn. The audio callback
+// extends it to the end of its buffer; the headless runner sets it to the
+// end of its run.
+extern long long present_horizon;
+
+// Every frame that the frame skip lets through is drawn from its top and
+// reported as changed, whether or not anything changed or it is presented:
+// the design before frames were drawn only when they count, kept for the
+// benchmark's comparison and the tests.
+extern bool draw_every_frame;
 
 // Runs whole instructions until at least n cycles have run; returns the
 // cycles run beyond n (for n <= 0 runs nothing and returns -n).

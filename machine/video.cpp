@@ -11,11 +11,11 @@
 
 std::array<uint32_t, 16> palette_pixels{};
 std::array<int, 673> column_table{};
+FrameDrawing frame_drawing = FrameDrawing::drawn;
+bool picture_changed = true;
 
 namespace {
 
-constexpr int first_drawn_line = 48;
-constexpr int last_drawn_line = 263;
 constexpr int first_picture_line = 56;
 constexpr int last_picture_line = 255;
 constexpr int last_column = 41;
@@ -33,6 +33,13 @@ constexpr std::array<int, 16> intensity = {
 std::array<int32_t, 16> palette_rgb = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 };
+
+// Set by invalidate_picture until a frame is drawn from its top: the frame
+// buffer may not hold the last frame's picture, so a frame cannot start
+// being drawn from the middle.
+bool picture_stale = true;
+// Set when the frame in progress began being drawn at its top.
+bool drawing_from_top = false;
 
 // Drawing state.
 FrameBuffer buffer;
@@ -166,19 +173,28 @@ uint32_t* row_pixels(int row)
 void set_palette_colour(int n, int red, int green, int blue)
 {
     n &= 15;
-    palette_rgb[n] = intensity[red & 15] << 16 | intensity[green & 15] << 8 | intensity[blue & 15];
-    palette_pixels[n] = host_pixel(palette_rgb[n]);
+    const int32_t rgb = intensity[red & 15] << 16 | intensity[green & 15] << 8 | intensity[blue & 15];
+    if (rgb == palette_rgb[n])
+        return;
+    touch_picture();
+    palette_rgb[n] = rgb;
+    palette_pixels[n] = host_pixel(rgb);
 }
 
 void select_renderer(uint8_t display_mode)
 {
+    ColumnRenderer chosen = render_default;
     switch (display_mode) {
-    case 0x21: column_renderer = render_bitplanes; break;
-    case 0x2A: column_renderer = render_high_resolution; break;
-    case 0x41: column_renderer = render_bit_pairs; break;
-    case 0x7B: column_renderer = render_nibbles; break;
-    default: column_renderer = render_default; break;
+    case 0x21: chosen = render_bitplanes; break;
+    case 0x2A: chosen = render_high_resolution; break;
+    case 0x41: chosen = render_bit_pairs; break;
+    case 0x7B: chosen = render_nibbles; break;
+    default: break;
     }
+    if (chosen == column_renderer)
+        return;
+    touch_picture();
+    column_renderer = chosen;
 }
 
 void render_to_beam()
@@ -265,10 +281,73 @@ void start_picture()
             end_of_line();
         }
     }
-    // The frame restarts; line 0 is not drawn.
+    // The frame restarts; line 0 is not drawn. The frame buffer holds the
+    // picture now: a shown frame needs drawing again only once something
+    // changes.
     beam_cycle = 0;
     beam_line = 0;
+    line_start_cycle = 0;
     line_visible = 0;
+    frame_drawing = frame_counter == 0 ? FrameDrawing::unchanged : FrameDrawing::not_shown;
+    picture_changed = !drawable;
+    picture_stale = !drawable;
+    drawing_from_top = drawable;
+}
+
+void begin_frame(bool shown)
+{
+    drawing_from_top = false;
+    if (!shown) {
+        frame_drawing = FrameDrawing::not_shown;
+        return;
+    }
+    if (!picture_changed && !picture_stale) {
+        frame_drawing = FrameDrawing::unchanged;
+        return;
+    }
+    frame_drawing = FrameDrawing::drawn;
+    drawing_from_top = true;
+    picture_changed = false;
+    picture_stale = false;
+}
+
+bool frame_drawn_whole() { return drawing_from_top; }
+
+void resume_drawing_at_beam()
+{
+    // Up to the beam the frame shows what the last one showed, which the
+    // frame buffer holds: drawing starts where the renderer would stand now
+    // had it drawn the whole frame. Past the last drawn line there is
+    // nothing left to draw this frame; the next shown frame is drawn.
+    if (picture_stale || beam_line > last_drawn_line)
+        return;
+    frame_drawing = FrameDrawing::drawn;
+    picture_changed = false;
+    if (beam_line < first_drawn_line) {
+        line_row = 0;
+        column = 0;
+        out_x = 0;
+        video_offset = 0;
+        return;
+    }
+    line_row = (beam_line - first_drawn_line) * buffer.height / (last_drawn_line - first_drawn_line + 1);
+    // During the line's first step the renderer has drawn none of it yet.
+    column = beam_cycle == line_start_cycle ? 0 : std::clamp(beam_cycle - 10, 0, last_column + 1);
+    out_x = column_table[half_pixels_per_column * column];
+    const int picture_columns = std::clamp(column - 1, 0, last_column - 1);
+    if (beam_line < first_picture_line)
+        video_offset = 0;
+    else if (beam_line <= last_picture_line)
+        video_offset = (beam_line - first_picture_line) * (last_column - 1) + picture_columns;
+    else
+        video_offset = (last_picture_line - first_picture_line + 1) * (last_column - 1);
+    line_visible = 1;
+}
+
+void invalidate_picture()
+{
+    picture_changed = true;
+    picture_stale = true;
 }
 
 bool picture_drawable() { return drawable; }

@@ -6,6 +6,13 @@
 
 #include "machine/host.h"
 
+// Frame lines 48..263 are drawn: the 200 picture lines and the border
+// around them.
+constexpr int first_drawn_line = 48;
+constexpr int last_drawn_line = 263;
+// Bytes of each half of a display page that the picture shows (40 x 200).
+constexpr int shown_bytes_per_half = 8000;
+
 // Host pixel values of the 16 colours, in the frame buffer's layout.
 extern std::array<uint32_t, 16> palette_pixels;
 // Entry i: host x, from the row's start, where half-pixel i (0..672) begins.
@@ -25,6 +32,43 @@ void start_picture(const FrameBuffer& frame);
 // from memory and restarts the beam at line 0. Draws nothing into a buffer
 // without pixels or with a pitch too small for its width.
 void start_picture();
+// How the frame in progress reaches the frame buffer.
+enum class FrameDrawing : uint8_t {
+    not_shown,  // frame skip, or a later frame is presented first: not drawn
+    unchanged,  // shown, but nothing it shows has changed: the frame buffer
+                // already holds its picture, so nothing is drawn until a
+                // change comes (from there on it is drawn)
+    drawn,      // being drawn into the frame buffer
+};
+extern FrameDrawing frame_drawing;
+
+// Set by every change to what the picture shows (video memory of the shown
+// page, palette, mode, page, border) since the last frame drawn from its
+// top, and by invalidate_picture.
+extern bool picture_changed;
+
+// The run loop at line 0 of each frame: `shown` when the frame will be
+// presented. A shown frame is drawn from its top when something changed.
+void begin_frame(bool shown);
+
+// Something the picture shows changed: from the beam on, the frame in
+// progress is drawn.
+void resume_drawing_at_beam();
+inline void touch_picture()
+{
+    if (frame_drawing == FrameDrawing::unchanged)
+        resume_drawing_at_beam();
+    picture_changed = true;
+}
+
+// True when the frame that just ended was drawn from its top: every pixel
+// of the frame buffer was written during it.
+bool frame_drawn_whole();
+
+// The host drew over the picture rows (a box that moved or closed): the
+// next shown frame is drawn whole.
+void invalidate_picture();
+
 // The frame buffer drawn into.
 const FrameBuffer& frame_buffer();
 // True when start_picture found the frame buffer fit for drawing.

@@ -172,7 +172,10 @@ void run_event_loop()
         // The handlers may touch machine state: keep them between two
         // processor steps.
         EmulationLock lock;
+        const int mode_before = ui_mode;
+        const SDL_Rect rect_before = panel_rect;
         handle_event(event);
+        note_interface_event(mode_before, rect_before);
     }
 }
 

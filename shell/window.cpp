@@ -1,6 +1,7 @@
 #include "shell/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "machine/run_loop.h"
@@ -19,16 +20,12 @@ namespace {
 
 constexpr int status_rows = 20;
 
-// Presenting copies the whole window out (1.5 ms at the largest size), and a
-// host display shows no more than about 60 pictures a second. A drawn frame
-// that completes less than this long after the last present is drawn into
-// the window but not presented: this keeps the top speed settings and the
-// headless runner from spending most of their time presenting pictures
-// nobody can see. The audio callback runs the machine in bursts of one
-// buffer, so even at nominal speed the frames of one burst collapse into one
-// present; the picture is still presented at least once per buffer.
-constexpr Uint32 min_present_interval_ms = 15;
-Uint32 last_present_ticks = 0;
+// What changed since the last present, besides the picture: the event
+// loop (main thread) and the error boxes raised on the audio thread set
+// them, the frame end on the audio thread takes them.
+std::atomic<bool> interface_changed{true};
+std::atomic<bool> box_uncovered_picture{false};
+int presented_ui_mode = 0;
 
 // Set while the window caption says that the video mode failed.
 bool fallback_caption_shown = false;
@@ -111,11 +108,14 @@ void start_window_picture()
     start_picture(window_frame_buffer());
 }
 
-void refresh_screen()
+namespace {
+
+// Copies the open box and, when `copy_status_bar`, the status bar onto the
+// window, and shows it.
+void present(bool copy_status_bar)
 {
-    if (!screen_surface)
-        return;
     copy_picture_in();
+    presented_ui_mode = ui_mode;
     if (ui_mode > 0) {
         bool failed = false;
         {
@@ -128,13 +128,12 @@ void refresh_screen()
         if (failed)
             show_sdl_error(31);
     }
-    if (status_refresh_countdown > 0) {
-        --status_refresh_countdown;
-    } else {
+    if (copy_status_bar) {
         bool failed = false;
         {
             // The status bar is redrawn from the main thread.
             std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+            status_bar_changed = false;
             if (status_bar_surface) {
                 SDL_Rect place{0, 0, 0, 0};
                 failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
@@ -142,19 +141,59 @@ void refresh_screen()
         }
         if (failed)
             show_sdl_error(32);
-        status_refresh_countdown = 9;
+        status_refresh_countdown = status_hold_presents;
     }
     if (SDL_Flip(screen_surface) < 0)
         show_sdl_error(33);
 }
 
-void present_frame(bool)
+}  // namespace
+
+void refresh_screen()
 {
-    const Uint32 now = SDL_GetTicks();
-    if (now - last_present_ticks < min_present_interval_ms)
+    if (!screen_surface)
         return;
-    last_present_ticks = now;
-    refresh_screen();
+    const bool copy_status_bar = status_refresh_countdown <= 0;
+    if (!copy_status_bar)
+        --status_refresh_countdown;
+    present(copy_status_bar);
+}
+
+void present_window_whole()
+{
+    if (!screen_surface)
+        return;
+    present(true);
+}
+
+void present_frame(bool picture_changed)
+{
+    if (!screen_surface)
+        return;
+    if (status_refresh_countdown > 0)
+        --status_refresh_countdown;
+    const bool copy_status_bar = status_refresh_countdown <= 0 && status_bar_changed;
+    const bool box_changed = interface_changed.load() || ui_mode != presented_ui_mode;
+    if (!picture_changed && !box_changed && !copy_status_bar)
+        return;
+    // A box moved or closed: the frame buffer may still hold it where it
+    // was, until a frame is drawn whole (the next one is).
+    if (box_uncovered_picture.load() && !frame_drawn_whole())
+        return;
+    box_uncovered_picture = false;
+    interface_changed = false;
+    present(copy_status_bar);
+}
+
+void note_interface_event(int mode_before, const SDL_Rect& rect_before)
+{
+    const bool moved = rect_before.x != panel_rect.x || rect_before.y != panel_rect.y ||
+                       rect_before.w != panel_rect.w || rect_before.h != panel_rect.h;
+    if (mode_before != 0 && (ui_mode != mode_before || moved)) {
+        invalidate_picture();
+        box_uncovered_picture = true;
+    }
+    interface_changed = true;
 }
 
 void set_window_size(int width, int height)

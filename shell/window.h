@@ -5,7 +5,11 @@
 #include <SDL.h>
 
 extern SDL_Surface* screen_surface;  // rows 0..19 status bar, picture from row 20
+// Frames (and presents) before the status bar is copied onto the window
+// again: a pressed icon drawn onto the window shows that long, and the tape
+// counter is copied at most about twice a second.
 extern int status_refresh_countdown;
+constexpr int status_hold_presents = 9;
 
 // Opens the window surface: SDL_SetVideoMode, replaceable so that a refused
 // mode can be exercised.
@@ -26,6 +30,15 @@ void start_window_picture();
 // window, and shows it.
 void refresh_screen();
 
-// The machine's calls at the end of a frame: presents the window, at most
-// once every min_present_interval_ms.
+// The machine's call at the end of each shown frame: presents the window
+// when the picture, the status bar or the open box changed.
 void present_frame(bool picture_changed);
+
+// The event loop, after each event: the interface may have changed (what
+// the box shows, or a box that moved or closed over the picture).
+// mode_before and rect_before: ui_mode and panel_rect before the event.
+void note_interface_event(int mode_before, const SDL_Rect& rect_before);
+
+// Presents the window now, with the status bar whether or not it changed
+// (a screenshot, the end of a page's own loop).
+void present_window_whole();

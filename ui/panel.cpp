@@ -134,6 +134,7 @@ void click_status_bar()
                 show_sdl_error(16);
                 return;
             }
+            status_refresh_countdown = status_hold_presents;
         }
         switch (i) {
         case 0:

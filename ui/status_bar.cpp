@@ -10,6 +10,7 @@
 #include "ui/panel.h"
 
 SDL_Surface* status_bar_surface = nullptr;
+std::atomic<bool> status_bar_changed{true};
 
 std::array<HotSpot, 5> status_hotspots = {{
     {"k7", 56, 2, 0, 0, 95},
@@ -48,6 +49,7 @@ void redraw_status_bar()
     PanelLock lock;
     if (!status_bar_surface)
         return;
+    status_bar_changed = true;
     fill_rect(status_bar_surface, 0, 0, settings.window_width, 19, colour_light_grey);
     fill_rect(status_bar_surface, 0, 19, settings.window_width, 1, colour_white);
     draw_tape_counter();
@@ -67,6 +69,7 @@ void draw_tape_counter()
     PanelLock lock;
     if (!status_bar_surface)
         return;
+    status_bar_changed = true;
     char text[32] = "";
     if (tape_file)
         std::snprintf(text, sizeof text, "%03lld/%03lld", static_cast<long long>(tape_block.load()),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 
 #include <SDL.h>
 
@@ -19,6 +20,10 @@ extern std::array<HotSpot, 5> status_hotspots;
 // An icon's place in the window, negative coordinates resolved.
 int status_icon_x(const HotSpot& icon);
 int status_icon_y(const HotSpot& icon);
+
+// Set whenever the status bar surface is redrawn; cleared when it is
+// copied onto the window.
+extern std::atomic<bool> status_bar_changed;
 
 void create_status_bar();
 void redraw_status_bar();

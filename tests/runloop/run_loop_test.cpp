@@ -54,6 +54,10 @@ protected:
         beam_line = 0;
         frame_counter = 0;
         line_visible = 0;
+        // Each test starts in a frame that is shown and drawn from its top.
+        present_horizon = 0;
+        invalidate_picture();
+        begin_frame(true);
         sample_carry = 0;
         opcode_fetches = 0;
         dac_level = 0;

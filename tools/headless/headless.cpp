@@ -162,6 +162,10 @@ void headless_stop()
 void headless_run_frames(long long frames)
 {
     const long long target = totals.frames + frames;
+    // The picture is looked at when the run ends: only the frames that
+    // show then need drawing.
+    present_horizon = frames * lines_per_frame * cycles_per_line -
+                      (static_cast<long long>(beam_line) * cycles_per_line + beam_cycle);
     uint8_t sample = 0;
     const auto start = std::chrono::steady_clock::now();
     while (totals.frames < target) {
@@ -223,9 +227,7 @@ bool headless_save_screenshot(const std::string& path)
 {
     if (!screen_surface)
         return false;
-    // The window as it is presented: with the open box and the status bar,
-    // which a present copies in only every tenth time.
-    status_refresh_countdown = 0;
-    refresh_screen();
+    // The window as it is presented: with the open box and the status bar.
+    present_window_whole();
     return SDL_SaveBMP(screen_surface, path.c_str()) == 0;
 }

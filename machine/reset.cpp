@@ -60,6 +60,7 @@ void power_on()
     beam_line = 0;
     std::copy(date_call.begin(), date_call.end(), internal_rom.begin() + internal_rom_offset(3, 0x24E2));
     frame_counter = 0;
+    frame_number = 0;
     machine_reset();
     timer_latch = 0xFFFF;
     timer_count = 0xFFFF;

@@ -14,6 +14,7 @@ int beam_line = 0;
 int frame_counter = 0;
 int line_visible = 0;
 int line_start_cycle = 0;
+long long frame_number = 0;
 long long present_horizon = 0;
 bool draw_every_frame = false;
 int sample_carry = 0;
@@ -26,6 +27,7 @@ constexpr long long cycles_per_frame = static_cast<long long>(cycles_per_line) *
 
 void end_frame()
 {
+    ++frame_number;
     if (draw_every_frame) {
         if (frame_drawing != FrameDrawing::not_shown)
             machine_host.frame_end(true);

@@ -15,6 +15,7 @@ extern int beam_line;      // 0..311
 extern int frame_counter;  // 0..frame_skip-1; frame 0 is drawn
 extern int line_visible;   // 1 while the current line is drawn
 extern int line_start_cycle;  // beam_cycle when the current line began
+extern long long frame_number;  // frames the beam has completed since power-on
 extern int sample_carry;   // thousandths of a cycle owed to (+) or by (-) the next sample
 extern uint32_t frames_run;  // frames the beam has completed, wrapping; never reset
 

@@ -7,7 +7,9 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "machine_state.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "machine_state.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
 
 namespace {
 

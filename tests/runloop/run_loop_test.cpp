@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include <SDL.h>
-
 #include "cpu6809/cpu.h"
 #include "machine/io_registers.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
-#include "shell/app.h"
-#include "shell/settings.h"
-#include "shell/audio.h"
-#include "shell/window.h"
+#include "machine/machine_settings.h"
 
 namespace {
 
@@ -36,11 +31,11 @@ class RunLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        SDL_Init(SDL_INIT_VIDEO);
         settings = Settings{};
-        set_window_size(settings.window_width, settings.window_height + 20);
+        start_picture(FrameBuffer{pixels.data(), 672, 432, 672 * 4});
     }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() { start_picture(FrameBuffer{}); }
+    static std::vector<uint32_t> pixels;
 
     void SetUp() override
     {
@@ -65,6 +60,8 @@ protected:
     }
     static void fill(uint8_t opcode) { memory.fill(opcode); }
 };
+
+std::vector<uint32_t> RunLoop::pixels(672 * 432);
 
 constexpr uint8_t nop = 0x12;  // 2 cycles
 constexpr uint8_t abx = 0x3A;  // 3 cycles
@@ -239,28 +236,5 @@ TEST_F(RunLoop, LoweredFrameSkipWrapsAtTheNextFrameEnd)
 
 namespace {
 
-TEST_F(RunLoop, SilentClockRunsTheMachineAtTheSoundCardsPace)
-{
-    fill(nop);
-    start_silent_clock();
-    start_silent_clock();  // a second start is harmless
-    SDL_Delay(300);
-    {
-        EmulationLock lock;  // holds the clock off between two buffers
-        EmulationLock nested;  // and may be taken again inside
-        const long seen = opcode_fetches;
-        SDL_Delay(100);
-        EXPECT_EQ(opcode_fetches, seen);
-    }
-    stop_silent_clock();
-    const long fetches = opcode_fetches;
-    // About 0.4 s of machine time at 1 MHz, in whole buffers of 46 ms; a
-    // clock that ran flat out would have run millions of cycles.
-    EXPECT_GT(fetches * 2, 40000);  // at least one buffer ran
-    EXPECT_LT(fetches * 2, 700000);
-    SDL_Delay(100);
-    EXPECT_EQ(opcode_fetches, fetches) << "stopped for good";
-    stop_silent_clock();  // a second stop is harmless
-}
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "services/media_formats.h"
 #include "services/tape.h"
 #include "services/traps.h"
-#include "shell/settings.h"
+#include "machine/machine_settings.h"
 
 namespace {
 

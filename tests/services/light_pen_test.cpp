@@ -1,7 +1,9 @@
 #include "machine/memory_map.h"
 #include "service_fixture.h"
 #include "services/traps.h"
-#include "shell/app.h"
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include "services/disk.h"
 #include "services/tape.h"
 #include "services/traps.h"
-#include "shell/app.h"
-#include "shell/settings.h"
-#include "support/ui_fixture.h"
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
+#include "machine/machine_settings.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        // The tape errors open the error box.
-        ui_fixture_start();
         saved_monitor = monitor_rom;
         saved_internal = internal_rom;
         monitor_rom[0x1FFE] = static_cast<uint8_t>(reset_vector >> 8);

@@ -8,7 +8,7 @@
 #include "services/disk.h"
 #include "services/printer.h"
 #include "services/tape.h"
-#include "shell/settings.h"
+#include "machine/machine_settings.h"
 
 std::array<uint8_t, 65536> service_memory{};
 std::vector<MemoryWrite> service_writes;

@@ -7,8 +7,10 @@
 #include "service_fixture.h"
 #include "services/tape.h"
 #include "services/traps.h"
-#include "shell/app.h"
-#include "shell/settings.h"
+#include "machine/pointer.h"
+#include "machine/run_loop.h"
+#include "services/media.h"
+#include "machine/machine_settings.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/picture_model.h"
+
 // Opens (or keeps) a window whose picture is width x height host pixels.
 void open_window(int width, int height);
 
@@ -29,16 +31,11 @@ void run_lines(int first, int last);
 // One whole drawn frame, lines 48..263.
 void run_frame();
 
-// Palette index of each of the 672 half-pixels of frame line `line`, from
-// ram, display_page, border_colour and the given $E7DC value.
-std::array<int, 672> expected_line(uint8_t display_mode, int line);
 // Compares the whole picture of `surface` (the window by default) with the
 // model; returns "" when every pixel matches, else the first mismatch and
 // the number of wrong pixels.
 std::string check_picture(uint8_t display_mode, SDL_Surface* surface = nullptr);
 
-// Fills both halves of a display page with pseudo-random bytes.
-void fill_page(int page, uint32_t seed);
 
 // Common state for every video test: SDL video up, machine state cleared,
 // default renderer, no overlay, no status bar.

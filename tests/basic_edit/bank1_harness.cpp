@@ -53,10 +53,13 @@ bool Bank1::call(uint16_t entry, uint16_t d, uint16_t x, uint16_t u)
     cpu.U = u;
     cpu.Y = 0x1234;
     cpu.set_DP(static_cast<uint8_t>(sym("BASIC_DP")));
+    cycles = 0;
     for (long steps = 0; steps < 20000000; ++steps) {
         const int r = cpu_step();
-        if (r >= 0)
+        if (r >= 0) {
+            cycles += r;
             continue;
+        }
         const uint16_t at = static_cast<uint16_t>(cpu.PC - 1);
         if (-r != trap_opcode) {
             ADD_FAILURE() << "unknown opcode " << -r << " at " << at;

@@ -27,6 +27,7 @@ protected:
     // does not come back in time or runs into something else.
     bool call(uint16_t entry, uint16_t d = 0, uint16_t x = 0, uint16_t u = 0);
     bool carry() const;
+    long long cycles = 0;  // the processor cycles of the last call, kernel entries left out
 
     // The text printed through the character out entry since the last take.
     std::string take_output();

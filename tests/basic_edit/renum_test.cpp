@@ -1,6 +1,8 @@
 // RENUM through bank 1's entry on the bare processor: every kind of line
 // reference, the numbers that grow and shrink, and the failures that must
 // leave the program as it was.
+#include <iostream>
+
 #include "bank1_harness.h"
 #include "cpu6809/cpu.h"
 #include "support/flat_memory.h"
@@ -227,4 +229,35 @@ TEST_F(Renum, VariablesFollowTheProgram)
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(flat_memory[moved + i], i * 3 + 1);
     program();  // links and end marker checked
+}
+
+TEST_F(Renum, ALongProgramAgainstAModel)
+{
+    // 300 lines, each naming two others; renumbered twice, checked against
+    // the numbers worked out here.
+    constexpr unsigned count = 300;
+    std::vector<unsigned> numbers(count);
+    for (unsigned k = 0; k < count; ++k)
+        numbers[k] = k + 1;
+    auto body = [&](unsigned k) {
+        return tok("GOTO") + num(numbers[count - 1 - k]) + txt(":") + tok("GOSUB") + num(numbers[(k * 7) % count]);
+    };
+    for (unsigned k = 0; k < count; ++k)
+        ASSERT_FALSE(store(static_cast<uint16_t>(numbers[k]), body(k)));
+    struct Pass {
+        unsigned first_new, old, step;
+    };
+    for (const Pass p : {Pass{100, 50, 7}, Pass{10, 0, 200}, Pass{1, 0, 1}}) {
+        for (unsigned k = 0, i = 0; k < count; ++k)
+            if (numbers[k] >= p.old)
+                numbers[k] = p.first_new + p.step * i++;
+        ASSERT_FALSE(renum(static_cast<uint16_t>(p.first_new), static_cast<uint16_t>(p.old), static_cast<uint16_t>(p.step)));
+        Program expected;
+        for (unsigned k = 0; k < count; ++k)
+            expected.emplace_back(numbers[k], body(k));
+        EXPECT_EQ(program(), expected) << p.first_new << "," << p.old << "," << p.step;
+        // At 1 MHz: about a second and a half for 300 lines and 600 references.
+        EXPECT_LT(cycles, 2000000) << p.first_new << "," << p.old << "," << p.step;
+        std::cout << "RENUM " << p.first_new << "," << p.old << "," << p.step << " of " << count << " lines: " << cycles << " cycles\n";
+    }
 }

@@ -119,10 +119,10 @@ protected:
     }
 
     // Types `keys`, then checks that one line was handed over: its text.
-    std::string line(const std::string& keys, bool stopped = false)
+    std::string line(const std::string& keys, bool stopped = false, int frames = 25)
     {
         const uint8_t before = peek(box_done);
-        type(keys, 25);
+        type(keys, frames);
         EXPECT_EQ(peek(box_done), static_cast<uint8_t>(before + 1)) << "no line handed over after " << keys;
         EXPECT_EQ((peek(box_cc) & CC_C) != 0, stopped);
         std::string text;
@@ -232,4 +232,20 @@ TEST_F(Editor, ALineGrowingAtTheBottomScrollsTheScreen)
     // The line is still one: ENT on its first row takes it whole.
     start();
     EXPECT_EQ(line("\x0b\x0b\n"), text);
+}
+
+TEST_F(Editor, ALogicalLineHasAtMostSevenRows)
+{
+    std::string text;
+    for (int i = 0; i < 289; ++i)
+        text += static_cast<char>('0' + i % 10);
+    start();
+    // 280 cells; the last one takes each character typed once the line is
+    // full (the cursor stays there); BASIC gets the first 255.
+    EXPECT_EQ(line(text + "\n", false, 60), text.substr(0, 255));
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(row_text(row), text.substr(static_cast<std::size_t>(row) * 40, 40)) << row;
+    EXPECT_EQ(row_text(6), text.substr(240, 39) + text.back());
+    EXPECT_EQ(row_text(7), "");
+    EXPECT_EQ(cursor_row(), 7);
 }

@@ -100,7 +100,7 @@ TEST(SampleFiles, TapeHoldsTheSnakeGameInCheckedBlocks)
     const Bytes tape = read_bytes(software_dir / tape_file);
     const TapeListing listing = read_tape(tape);
     EXPECT_TRUE(listing.problems.empty()) << listing.problems.front();
-    ASSERT_EQ(listing.files.size(), 1u);
+    ASSERT_EQ(listing.files.size(), 2u);
     const TapeFile& file = listing.files[0];
     EXPECT_EQ(file_name_text(file.header), "SNAKE.BIN");
     EXPECT_EQ(file.header.file_type, file_type_machine_code);
@@ -131,8 +131,8 @@ TEST(SampleFiles, DiskBootsAndListsItsFiles)
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : entries)
         names.push_back(file_name_text(entry.header));
-    EXPECT_EQ(names, (std::vector<std::string>{"BOOT.SYS", "PAINT.BIN", "SNAKE.BIN", "README.TXT"}));
-    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(names, (std::vector<std::string>{"BOOT.SYS", "PAINT.BIN", "SNAKE.BIN", "README.TXT", "DEMO.BAS"}));
+    ASSERT_EQ(entries.size(), 5u);
 
     // the boot sector is sector 1 of track 0, which BOOT.SYS owns (block 0)
     EXPECT_EQ(entries[0].first_block, 0);
@@ -159,13 +159,46 @@ TEST(SampleFiles, DiskBootsAndListsItsFiles)
     // the snake game is the tape's file, byte for byte
     ASSERT_TRUE(read_disk_file(disk, entries[2], content, problem)) << problem;
     const TapeListing tape = read_tape(read_bytes(software_dir / tape_file));
-    ASSERT_EQ(tape.files.size(), 1u);
+    ASSERT_EQ(tape.files.size(), 2u);
     EXPECT_EQ(content, tape.files[0].content);
     EXPECT_EQ(entries[2].header.file_type, file_type_machine_code);
 
     ASSERT_TRUE(read_disk_file(disk, entries[3], content, problem)) << problem;
     EXPECT_EQ(entries[3].header.mode, file_mode_text);
     EXPECT_EQ(text_of(content.data(), 20), "KAVREL SAMPLE DISK\r\n");
+}
+
+// The BASIC programs are the listings of data/software, lines ended by CR,
+// as ASCII listings (type BASIC, mode text): the tape's second file, the
+// disk's DEMO.BAS.
+TEST(SampleFiles, BasicListingsAreOnTheTapeAndTheDisk)
+{
+    const auto listing_of = [](const char* name) {
+        Bytes text = read_bytes(fs::path(KAVREL_SOURCE_DIR) / "data" / "software" / name);
+        for (uint8_t& byte : text)
+            if (byte == '\n')
+                byte = '\r';
+        return text;
+    };
+    const TapeListing tape = read_tape(read_bytes(software_dir / tape_file));
+    ASSERT_EQ(tape.files.size(), 2u);
+    EXPECT_EQ(file_name_text(tape.files[1].header), "SPIRAL.BAS");
+    EXPECT_EQ(tape.files[1].header.file_type, file_type_basic);
+    EXPECT_EQ(tape.files[1].header.mode, file_mode_text);
+    EXPECT_TRUE(tape.files[1].complete && tape.files[1].checksums_ok);
+    EXPECT_EQ(tape.files[1].content, listing_of("spiral.bas"));
+
+    const Bytes disk = read_bytes(software_dir / disk_file_name);
+    FileHeader header;
+    DirectoryEntry entry;
+    Bytes content;
+    std::string problem;
+    ASSERT_TRUE(parse_file_name("DEMO.BAS", header, problem) && find_disk_file(disk, header, entry, problem) &&
+                read_disk_file(disk, entry, content, problem))
+        << problem;
+    EXPECT_EQ(entry.header.file_type, file_type_basic);
+    EXPECT_EQ(entry.header.mode, file_mode_text);
+    EXPECT_EQ(content, listing_of("demo.bas"));
 }
 
 // ------------------------------------------------------------ the machine
@@ -478,7 +511,7 @@ protected:
     {
         fresh_machine();
         const TapeListing tape = read_tape(read_bytes(software_dir / tape_file));
-        ASSERT_EQ(tape.files.size(), 1u);
+        ASSERT_EQ(tape.files.size(), 2u);
         start_at(load_machine_code(tape.files[0].content));
         headless_run_frames(30);
     }

@@ -17,6 +17,7 @@
         AT B2_CODE
         INCLUDE "basic/gfx.inc"
         INCLUDE "basic/sound.inc"
+        INCLUDE "basic/input.inc"
         INCLUDE "basic/files.inc"
 
         ASSERT *<=$4000,"bank 2 is full"

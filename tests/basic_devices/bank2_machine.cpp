@@ -2,7 +2,9 @@
 
 #include "tools/asm/assembler.h"
 #include "cpu6809/cpu.h"
+#include "machine/io_registers.h"
 #include "machine/memory_map.h"
+#include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/audio.h"
 
@@ -102,6 +104,44 @@ Bank2Result Bank2Machine::call(uint16_t entry, uint8_t a, uint8_t b, uint16_t x,
     r.carry = (peek(out_regs + 6) & CC_C) != 0;
     EXPECT_TRUE(r.returned) << "entry $" << std::hex << entry << " did not come back";
     EXPECT_EQ(word(out_regs + 8), caller_stack) << "the stack is as it was";
+    return r;
+}
+
+Bank2Result Bank2Machine::call_sound(uint16_t entry, uint8_t a, uint8_t b, uint16_t x, std::vector<Edge>& edges,
+                                     long long& cycles, long long limit)
+{
+    Bank2Result r;
+    {
+        EmulationLock lock;
+        poke(in_regs, a);
+        poke(in_regs + 1, b);
+        set_word(in_regs + 2, x);
+        set_word(in_regs + 4, entry);
+        poke(out_regs + 7, 0);
+        cpu.PC = caller;
+        edges.clear();
+        cycles = 0;
+        int level = dac_level;
+        long long count = 0;
+        while (cycles < limit) {
+            cycles += 1 + run_cycles(1);
+            if (dac_level != level) {
+                level = dac_level;
+                edges.push_back({cycles, level});
+            }
+            if ((++count & 255) == 0 && peek(out_regs + 7) == 1) {
+                r.returned = true;
+                break;
+            }
+        }
+        const uint16_t d = word(out_regs);
+        r.a = static_cast<uint8_t>(d >> 8);
+        r.b = static_cast<uint8_t>(d);
+        r.x = word(out_regs + 2);
+        r.y = word(out_regs + 4);
+        r.carry = (peek(out_regs + 6) & CC_C) != 0;
+    }
+    EXPECT_TRUE(r.returned) << "entry $" << std::hex << entry << " did not come back";
     return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../firmware/firmware_machine.h"
 
@@ -36,6 +37,14 @@ protected:
     // Calls the entry with A, B, X; waits up to `frames` frames for it to
     // come back. Y goes in as $1234 (every entry keeps it but the pen's).
     static Bank2Result call(uint16_t entry, uint8_t a = 0, uint8_t b = 0, uint16_t x = 0, int frames = 200);
+
+    // A change of the sound converter's level, at a processor cycle
+    // counted from the call.
+    struct Edge { long long cycle; int level; };
+    // The same call stepped instruction by instruction, with every change
+    // of the sound level; `cycles` is how long the call took.
+    static Bank2Result call_sound(uint16_t entry, uint8_t a, uint8_t b, uint16_t x, std::vector<Edge>& edges,
+                                  long long& cycles, long long limit = 200000000);
 
     // The graphics arguments in BASIC's direct page.
     static void args(int x1, int y1, int x2 = 0, int y2 = 0, uint8_t colour = text_colour, int r = 0,

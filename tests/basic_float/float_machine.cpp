@@ -34,7 +34,9 @@ const Image& image() {
             "        SETDP $68\n"
             "fp_package_start\n"
             "        INCLUDE \"basic/float.inc\"\n"
-            "fp_package_end\n";
+            "fp_package_end\n"
+            "        INCLUDE \"basic/ftrans.inc\"\n"
+            "ft_package_end\n";
         assemble_text(*i.asm_result, source, "float_harness.asm", {std::string(KAVREL_SOURCE_DIR) + "/firmware"});
         uint16_t lo = 0, hi = 0;
         if (i.asm_result->written_range(lo, hi)) i.size = static_cast<std::size_t>(hi - lo + 1);
@@ -300,4 +302,8 @@ std::string FloatMachine::buffer_text(uint16_t at) const {
 
 std::size_t FloatMachine::float_size() const {
     return static_cast<std::size_t>(address("fp_package_end") - address("fp_package_start"));
+}
+
+std::size_t FloatMachine::ftrans_size() const {
+    return static_cast<std::size_t>(address("ft_package_end") - address("fp_package_end"));
 }

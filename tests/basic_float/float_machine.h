@@ -1,4 +1,4 @@
-// The arithmetic package (firmware/basic/float.inc) assembled alone at
+// The arithmetic package (firmware/basic/float.inc, then ftrans.inc) assembled at
 // $1000 with BASIC's direct page, run on the 6809 core over flat memory,
 // and an exact host model of the number format to check it against.
 #pragma once
@@ -76,5 +76,6 @@ public:
     void set_x(uint16_t v);
     void put_text(const std::string& text);      // at kTextArea, 0 after it
     std::string buffer_text(uint16_t at) const;  // up to the 0
-    std::size_t float_size() const;              // bytes of the package
+    std::size_t float_size() const;              // bytes of float.inc
+    std::size_t ftrans_size() const;             // bytes of ftrans.inc
 };

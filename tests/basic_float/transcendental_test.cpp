@@ -1,0 +1,241 @@
+// SIN COS TAN ATN EXP LOG and ^ against long double, in units of the last
+// place of the 32-bit mantissa.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "float_machine.h"
+
+namespace {
+
+constexpr long double kMaxUlps = 4.0L;
+
+Num num(long double v) { return from_long_double(v); }
+
+// |got - exact| in units of the last place of the exact value.
+long double ulps(const Num& got, long double exact) {
+    if (exact == 0) return got.exp == 0 ? 0 : 1e30L;
+    int e = 0;
+    std::frexp(exact, &e);
+    long double ulp = std::ldexp(1.0L, e - 32);
+    return std::fabs(to_long_double(got) - exact) / ulp;
+}
+
+struct Stats {
+    long double worst = 0;
+    long double sum = 0;
+    long cycles = 0;
+    int count = 0;
+    Num worst_at;
+};
+
+void run_unary(const char* name, const char* routine, const std::function<long double(long double)>& f,
+               const std::vector<Num>& args, Stats& st) {
+    FloatMachine m;
+    for (const Num& a : args) {
+        m.set_fac(a);
+        st.cycles += m.call(routine);
+        ASSERT_FALSE(m.carry()) << name << " " << describe(a) << " error " << int(m.b());
+        long double exact = f(to_long_double(a));
+        long double u = ulps(m.fac(), exact);
+        st.sum += u;
+        ++st.count;
+        if (u > st.worst) {
+            st.worst = u;
+            st.worst_at = a;
+        }
+        ASSERT_LE(u, kMaxUlps) << name << "(" << describe(a) << ") = " << describe(m.fac()) << ", exact "
+                               << (double)exact;
+    }
+    std::printf("  %-4s worst %.2f ulp, mean %.3f ulp, %6ld cycles (worst at %s)\n", name, (double)st.worst,
+                (double)(st.sum / st.count), st.cycles / st.count, describe(st.worst_at).c_str());
+}
+
+std::vector<Num> random_args(uint64_t seed, int n, const std::function<long double(std::mt19937_64&)>& gen) {
+    std::mt19937_64 rng(seed);
+    std::vector<Num> v;
+    for (int i = 0; i < n; ++i) v.push_back(num(gen(rng)));
+    return v;
+}
+
+long double uniform(std::mt19937_64& rng, long double lo, long double hi) {
+    return lo + (hi - lo) * static_cast<long double>(rng() >> 11) / 9007199254740992.0L;
+}
+
+// Spread over many sizes: sign * 10^(uniform exponent).
+long double log_uniform(std::mt19937_64& rng, long double lo_exp, long double hi_exp) {
+    long double v = std::pow(10.0L, uniform(rng, lo_exp, hi_exp));
+    return (rng() & 1) ? -v : v;
+}
+
+TEST(FloatTranscendental, Sin) {
+    Stats st;
+    auto args = random_args(31, 1500, [](std::mt19937_64& r) { return uniform(r, -10, 10); });
+    auto wide = random_args(32, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 38); });
+    args.insert(args.end(), wide.begin(), wide.end());
+    for (long double x : {0.0L, 1e-30L, 0.5L, 1.0L, 3.14159265358979L, 1e6L, 1e20L, 1.7e38L, -7.0L})
+        args.push_back(num(x));
+    run_unary("SIN", "ft_sin", [](long double x) { return std::sin(x); }, args, st);
+}
+
+TEST(FloatTranscendental, Cos) {
+    Stats st;
+    auto args = random_args(33, 1500, [](std::mt19937_64& r) { return uniform(r, -10, 10); });
+    auto wide = random_args(34, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 38); });
+    args.insert(args.end(), wide.begin(), wide.end());
+    run_unary("COS", "ft_cos", [](long double x) { return std::cos(x); }, args, st);
+}
+
+TEST(FloatTranscendental, Tan) {
+    Stats st;
+    auto args = random_args(35, 1500, [](std::mt19937_64& r) { return uniform(r, -10, 10); });
+    auto wide = random_args(36, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 38); });
+    args.insert(args.end(), wide.begin(), wide.end());
+    run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st);
+}
+
+TEST(FloatTranscendental, Atn) {
+    Stats st;
+    auto args = random_args(37, 1000, [](std::mt19937_64& r) { return uniform(r, -3, 3); });
+    auto wide = random_args(38, 1000, [](std::mt19937_64& r) { return log_uniform(r, -30, 38); });
+    args.insert(args.end(), wide.begin(), wide.end());
+    for (long double x : {0.0L, 1.0L, -1.0L, 0.2679491924311L, 1e-38L, 1.7e38L}) args.push_back(num(x));
+    run_unary("ATN", "ft_atn", [](long double x) { return std::atan(x); }, args, st);
+}
+
+TEST(FloatTranscendental, Exp) {
+    Stats st;
+    auto args = random_args(39, 2000, [](std::mt19937_64& r) { return uniform(r, -88, 88); });
+    auto small = random_args(40, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 0); });
+    args.insert(args.end(), small.begin(), small.end());
+    for (long double x : {0.0L, 1.0L, -1.0L, 88.0L, -88.0L, 1e-30L}) args.push_back(num(x));
+    run_unary("EXP", "ft_exp", [](long double x) { return std::exp(x); }, args, st);
+}
+
+TEST(FloatTranscendental, Log) {
+    Stats st;
+    auto args = random_args(41, 2000, [](std::mt19937_64& r) { return std::fabs(log_uniform(r, -38, 38)); });
+    auto near1 = random_args(42, 500, [](std::mt19937_64& r) { return uniform(r, 0.5L, 2.0L); });
+    args.insert(args.end(), near1.begin(), near1.end());
+    for (long double x : {1.0L, 2.0L, 0.5L, 10.0L, 1.0000001L, 0.9999999L, 1e-38L, 1.7e38L}) args.push_back(num(x));
+    run_unary("LOG", "ft_log", [](long double x) { return std::log(x); }, args, st);
+}
+
+TEST(FloatTranscendental, DomainErrors) {
+    FloatMachine m;
+    for (long double x : {0.0L, -1.0L, -1e-30L}) {
+        m.set_fac(num(x));
+        m.call("ft_log");
+        EXPECT_TRUE(m.carry()) << (double)x;
+        EXPECT_EQ(m.b(), kErrIllegalFunction);
+    }
+    for (long double x : {89.0L, 1000.0L, 1e30L}) {
+        m.set_fac(num(x));
+        m.call("ft_exp");
+        EXPECT_TRUE(m.carry()) << (double)x;
+        EXPECT_EQ(m.b(), kErrOverflow);
+    }
+    for (long double x : {-89.0L, -1000.0L, -1e30L}) {
+        m.set_fac(num(x));
+        m.call("ft_exp");
+        EXPECT_FALSE(m.carry()) << (double)x;
+        EXPECT_EQ(m.fac(), Num{}) << (double)x;
+    }
+}
+
+Num power(FloatMachine& m, long double x, long double y, long* cycles = nullptr) {
+    m.set_arg(num(x));
+    m.set_fac(num(y));
+    long c = m.call("ft_pow");
+    if (cycles) *cycles += c;
+    return m.fac();
+}
+
+TEST(FloatTranscendental, PowerExactCases) {
+    FloatMachine m;
+    struct Case {
+        long double x, y, want;
+    };
+    for (const Case& c : std::vector<Case>{{2, 10, 1024},
+                                           {2, -3, 0.125L},
+                                           {3, 4, 81},
+                                           {-2, 3, -8},
+                                           {-2, 4, 16},
+                                           {10, 9, 1e9L},
+                                           {0, 0, 1},
+                                           {5, 0, 1},
+                                           {0, 3, 0},
+                                           {1, 1e30L, 1},
+                                           {-1, 32767, -1},
+                                           {1.5L, 2, 2.25L},
+                                           {2, 126, std::ldexp(1.0L, 126)},
+                                           {2, -128, std::ldexp(1.0L, -128)},
+                                           {4, 0.5L, 2},
+                                           {-3, 1, -3}}) {
+        Num got = power(m, c.x, c.y);
+        EXPECT_FALSE(m.carry()) << (double)c.x << "^" << (double)c.y;
+        EXPECT_EQ(got, num(c.want)) << (double)c.x << "^" << (double)c.y << " got " << describe(got);
+    }
+    // K^2 is K*K exactly for any K.
+    std::mt19937_64 rng(43);
+    for (int i = 0; i < 500; ++i) {
+        Num k{(rng() & 1) != 0, 100 + static_cast<int>(rng() % 60), static_cast<uint32_t>(rng()) | 0x80000000u};
+        m.set_arg(k);
+        m.set_fac(num(2));
+        m.call("ft_pow");
+        Ref sq = ref_mul(k, k);
+        ASSERT_EQ(m.fac(), sq.value) << describe(k);
+    }
+    struct Bad {
+        long double x, y;
+        uint8_t code;
+    };
+    for (const Bad& c : std::vector<Bad>{{-2, 0.5L, kErrIllegalFunction},
+                                         {0, -1, kErrDivisionByZero},
+                                         {10, 39, kErrOverflow},
+                                         {2, 128, kErrOverflow},
+                                         {1e20L, 2.5L, kErrOverflow}}) {
+        power(m, c.x, c.y);
+        EXPECT_TRUE(m.carry()) << (double)c.x << "^" << (double)c.y;
+        EXPECT_EQ(m.b(), c.code) << (double)c.x << "^" << (double)c.y;
+    }
+    EXPECT_EQ(power(m, 10, -39), Num{}) << "below the smallest number: 0";
+    EXPECT_FALSE(m.carry());
+}
+
+TEST(FloatTranscendental, PowerAccuracy) {
+    FloatMachine m;
+    std::mt19937_64 rng(44);
+    long double worst = 0;
+    long cycles = 0;
+    const int n = 1500;
+    for (int i = 0; i < n; ++i) {
+        long double x = std::fabs(log_uniform(rng, -5, 5));
+        long double y = uniform(rng, -8, 8);
+        if (i % 3 == 0) y = std::round(uniform(rng, -60, 60));
+        long double exact = std::pow(to_long_double(num(x)), to_long_double(num(y)));
+        if (std::fabs(exact) > 1e37L || std::fabs(exact) < 1e-37L) continue;
+        Num got = power(m, x, y, &cycles);
+        ASSERT_FALSE(m.carry()) << (double)x << "^" << (double)y;
+        long double u = ulps(got, exact);
+        worst = std::max(worst, u);
+        // The error grows with |y ln x|: 4 units plus one per unit of it.
+        long double allowed = 4 + std::fabs(to_long_double(num(y)) * std::log(to_long_double(num(x))));
+        ASSERT_LE(u, allowed) << (double)x << "^" << (double)y << " got " << describe(got);
+    }
+    std::printf("  ^    worst %.2f ulp, %6ld cycles\n", (double)worst, cycles / n);
+}
+
+TEST(FloatTranscendental, Sizes) {
+    FloatMachine m;
+    std::printf("  float.inc %zu bytes, ftrans.inc %zu bytes\n", m.float_size(), m.ftrans_size());
+    EXPECT_LE(m.float_size(), 3584u);
+    EXPECT_LE(m.ftrans_size(), 3072u);
+}
+
+}  // namespace

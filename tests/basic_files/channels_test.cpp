@@ -714,6 +714,54 @@ TEST_F(Channels, ProgramsAreCheckedBeforeTheyReplaceTheOneInMemory)
     }
 }
 
+TEST_F(Channels, WholeFilesAreWrittenFromAndReadIntoMemoryWithinALimit)
+{
+    for (bool tape : {false, true}) {
+        SCOPED_TRACE(tape ? "tape" : "disk");
+        if (tape)
+            use_tape({});
+        else
+            use_disk(formatted_face());
+        const std::string file = tape ? "CASS:WHOLE" : "0:WHOLE";
+        const Bytes content = counting(5000, 11);
+        {
+            EmulationLock lock;
+            for (std::size_t i = 0; i < content.size(); ++i)
+                mem_write(uint16_t(data_area + i), content[i]);
+        }
+        ASSERT_EQ(open(0, 'O', file, file_type_basic, file_mode_binary), 0);
+        const uint16_t end = uint16_t(data_area + content.size());
+        ASSERT_EQ(call(b2f("WRITE_RANGE"), uint8_t(end >> 8), uint8_t(end), data_area).error(), 0);
+        ASSERT_EQ(close(0), 0);
+        struct Case {
+            uint16_t limit;
+            int error;
+        };
+        for (const Case c : {Case{0xD000, 0}, Case{uint16_t(0xB800 + 5000), 0}, Case{uint16_t(0xB800 + 4999), e_out_of_memory}}) {
+            SCOPED_TRACE(c.limit);
+            if (tape)
+                rewind_tape();
+            {
+                EmulationLock lock;
+                for (uint16_t a = 0xB800; a < 0xB800 + 5000; ++a)
+                    mem_write(a, 0);
+            }
+            ASSERT_EQ(open(0, 'I', file, file_type_basic, 0x01), 0);
+            const Result r = call(b2f("READ_ALL"), uint8_t(c.limit >> 8), uint8_t(c.limit), 0xB800);
+            EXPECT_EQ(r.error(), c.error);
+            EXPECT_EQ(close(0), 0);
+            if (c.error)
+                continue;
+            EXPECT_EQ(r.a << 8 | r.b, 5000);
+            EmulationLock lock;
+            Bytes back(5000);
+            for (uint16_t i = 0; i < 5000; ++i)
+                back[i] = mem_read(uint16_t(0xB800 + i));
+            EXPECT_TRUE(same_bytes(back, content));
+        }
+    }
+}
+
 TEST_F(Channels, MachineCodeGoesBothWaysWithTheMonitorsFormat)
 {
     use_disk(formatted_face());

@@ -108,18 +108,17 @@ VARFLAGS        EQU $6896       ; 1: get_var: VF_ bits
 DATLIN          EQU $6897       ; 2: the line of the DATA being read
 TMP1            EQU $6899       ; 2: scratch of the statement handlers
 TMP2            EQU $689B       ; 2
-TMP3            EQU $689D       ; 2
-CONTSP          EQU $689F       ; 2: (unused)
-INPCOL          EQU $68A1       ; 1: INPUT: the column where the answer starts
-RELMASK         EQU $68A2       ; 1: evaluator: relation being read
-FNNAME          EQU $68A3       ; 2: DEF FN being called
-LASTVAR         EQU $68A5       ; 2: address of the last value get_var found
-LASTTYPE        EQU $68A7       ; 1: its type
-DIMCOUNT        EQU $68A8       ; 1: arrays: number of subscripts read
-ARRSIZE         EQU $68A9       ; 2: arrays: size being computed
-ERRSTK          EQU $68AB       ; 2: (unused)
-CONTLIN         EQU $68AD       ; 2: (unused)
-        ASSERT CONTLIN+2<=$68C0,"bank 0's direct page is full"
+LINEPTR         EQU $689D       ; 2: the line being run (its link)
+CONTSP          EQU $689F       ; 2: S of the stopped program (CONT)
+OLDPTR          EQU $68A1       ; 2: the stopped program's line (CONT)
+FNFRAME         EQU $68A3       ; 2: the DEF FN call being worked out
+DATNEXT         EQU $68A5       ; 2: the line READ looks at first after RESTORE
+PROMPTS         EQU $68A7       ; 1: counts the lines asked for in direct mode
+PRFLAGS         EQU $68A8       ; 1: PRINT: a line break is due at its end
+TMP3            EQU $68A9       ; 2
+FARREST         EQU $68AB       ; the trampolines' second half, to $68BF
+FARREST_SIZE    EQU $68C0-FARREST
+        ASSERT TMP3+2<=FARREST,"bank 0's direct page is full"
 
 VF_DIM          EQU $01         ; get_var: DIM creates the array
 VF_SIMPLE       EQU $02         ; get_var: no subscripts (FOR, DEF FN parameters)
@@ -133,6 +132,10 @@ VF_SIMPLE       EQU $02         ; get_var: no subscripts (FOR, DEF FN parameters
         JMP cold_start
 
         INCLUDE "basic/interp.inc"
+        INCLUDE "basic/eval.inc"
+        INCLUDE "basic/vars.inc"
+        INCLUDE "basic/stmt_control.inc"
+        INCLUDE "basic/stmt_console.inc"
         INCLUDE "basic/float.inc"
         INCLUDE "basic/strings.inc"
         INCLUDE "basic/strfn.inc"

@@ -489,14 +489,21 @@ months
 
 * ======================================================== $24E0: initialisation
 * Entered through the jump table at $3FF6 by the reset. Power-on writes
-* the date text at $2B90 and the six bytes from $24E2.
+* the date text at $2B90, the six bytes from $24E2 and the interface
+* language at $2B99, which a cold start takes.
         AT $24E0
 init_routine
         PSHS U,Y,X,B,A
         ASSERT *==$24E2
         LDX #B3_DATE_TEXT
         JSR parse_date
-        CLR APP_UNIT
+        LDA SYS_LANG
+        CMPA #LANG_UNSET
+        BNE .lang
+        LDA B3_LANGUAGE
+        ANDA #1
+        STA SYS_LANG
+.lang   CLR APP_UNIT
         CLR APP_COLOUR
         PULS A,B,X,Y,U,PC
 
@@ -593,6 +600,9 @@ month_days
 date_text_place
         FCC "01-01-00"
         FCB $1F
+        ASSERT *==B3_LANGUAGE
+power_on_language
+        FCB 0                   ; French, unless power-on writes otherwise
 
 * ======================================================== $32F1: write a tape byte
         AT $32F1

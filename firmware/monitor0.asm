@@ -161,17 +161,20 @@ reset_main
         CLR IO_JOY_DIR
         LDA #$04
         STA IO_JOY_CTL
-* the work area; the language survives a warm start
+* the work area; the language survives a warm start, and after a cold
+* start bank 3's initialisation takes the one power-on wrote
         LDD SYS_MAGIC
         CMPD #$4B56
         BEQ .warm
-        CLR SYS_LANG
+        LDA #LANG_UNSET
+        STA SYS_LANG
         LDD #$4B56
         STD SYS_MAGIC
+        BRA .lang
 .warm   LDA SYS_LANG
         ANDA #1
         STA SYS_LANG
-        CLR SYS_ROMBANK
+.lang   CLR SYS_ROMBANK
         LDD #0
         STD SYS_TICKS
         CLR CUR_ON

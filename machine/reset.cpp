@@ -7,6 +7,7 @@
 #include "cpu6809/cpu.h"
 #include "machine/firmware_images.h"
 #include "machine/io_registers.h"
+#include "machine/machine_settings.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
@@ -20,9 +21,35 @@ std::time_t host_time() { return std::time(nullptr); }
 // LDX #$2B90, JSR $29C8: hands the date text to the firmware's date parser.
 constexpr std::array<uint8_t, 6> date_call = {0x8E, 0x2B, 0x90, 0xBD, 0x29, 0xC8};
 
+// The open firmware's language: the byte its cold start takes, in bank 3,
+// and where its work area keeps the language shown, once the magic word
+// there says the work area is set up.
+constexpr uint16_t language_patch_address = 0x2B99;
+constexpr std::size_t system_ram_offset = 0x4000;  // $6000 in ram: bank 1
+constexpr std::size_t work_area_magic = system_ram_offset + 0;     // $6000-$6001: "KV"
+constexpr std::size_t work_area_language = system_ram_offset + 2;  // $6002
+constexpr uint8_t magic_first = 'K', magic_second = 'V';
+
 }  // namespace
 
 DateSource date_source = host_time;
+FirmwareSource loaded_firmware = FirmwareSource::open_firmware;
+
+void write_language_patch(int language)
+{
+    if (loaded_firmware != FirmwareSource::open_firmware)
+        return;
+    internal_rom[internal_rom_offset(3, language_patch_address)] = language == 1 ? 1 : 0;
+}
+
+int open_firmware_language()
+{
+    if (loaded_firmware != FirmwareSource::open_firmware)
+        return -1;
+    if (ram[work_area_magic] != magic_first || ram[work_area_magic + 1] != magic_second)
+        return -1;
+    return ram[work_area_language] & 1;
+}
 
 void write_date_patch(std::time_t date)
 {
@@ -49,13 +76,14 @@ void fill_ram_power_on_pattern(std::size_t begin, std::size_t end)
 void power_on()
 {
     emulation_paused = 1;
-    load_firmware_images(firmware_directory);
+    loaded_firmware = load_firmware_images(firmware_directory);
     fill_ram_power_on_pattern(0, ram.size());
     io_registers.fill(0);
     io_registers[io_index(0xE7C9)] = 0x0F;
     key_queue_clear();
     cartridge_memory.fill(0);
     write_date_patch(date_source());
+    write_language_patch(settings.language);
     beam_cycle = 0;
     beam_line = 0;
     std::copy(date_call.begin(), date_call.end(), internal_rom.begin() + internal_rom_offset(3, 0x24E2));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "machine/firmware_images.h"
+
 // Cold start: loads the firmware images (machine/firmware_images.h), fills
 // the memories, writes the host date into internal_rom bank 3, then resets.
 void power_on();
@@ -19,6 +21,18 @@ extern DateSource date_source;
 // Writes `date` (host local time) as "dd-mm-yy" at $2B90 of internal_rom
 // bank 3, followed by $1F at $2B98.
 void write_date_patch(std::time_t date);
+
+// The firmware images power_on loaded last.
+extern FirmwareSource loaded_firmware;
+
+// With the open firmware loaded: writes the language its cold start takes
+// (0 French, 1 English) at $2B99 of internal_rom bank 3. power_on writes
+// the interface language there; the maker's images are left alone.
+void write_language_patch(int language);
+
+// With the open firmware loaded and its work area set up: the language it
+// shows now (0 French, 1 English); otherwise -1.
+int open_firmware_language();
 
 // The RAM contents at power-on: $FF where bit 7 of the offset is set, $00 elsewhere.
 constexpr uint8_t ram_power_on_byte(std::size_t offset) { return (offset & 0x80) ? 0xFF : 0x00; }

@@ -26,8 +26,12 @@ void load_cartridge(const char* name)
     // A read error ends the copy early, as the end of the file does.
     std::fread(cartridge_memory.data(), 1, cartridge_memory.size(), file);
     std::fclose(file);
-    // banks 0 to 2 as at power-on
+    // banks 0 to 2 as at power-on; the open firmware starts again in the
+    // language it showed
+    const int language = open_firmware_language();
     fill_ram_power_on_pattern(0x0000, 0xC000);
+    if (language >= 0)
+        write_language_patch(language);
     rom_bank = 0;
     machine_reset();
 }

@@ -359,6 +359,24 @@ TEST_F(Devices, DiskSaveWritesTheDirectoryAndTheTable)
     EXPECT_GE(find_row("157 blocs libres"), 0) << screen();
 }
 
+// The directory in English: sizes in KB.
+TEST_F(Devices, DiskDirectoryInEnglishGivesSizesInKilobytes)
+{
+    settings.language = language_english;
+    {
+        EmulationLock lock;
+        power_on();
+    }
+    run(50);
+    use_disk(formatted_face());
+    enter_program();
+    type("S 0:HELLO 7000 7005\n", 100);
+    type("I\n", 60);
+    EXPECT_GE(find_row("HELLO   .BIN  2 1 KB"), 0) << screen();
+    EXPECT_GE(find_row("157 free blocks (2 KB each)"), 0) << screen();
+    EXPECT_LT(find_row("Ko"), 0) << screen();
+}
+
 TEST_F(Devices, DiskLoadFollowsTheChainOfBlocks)
 {
     Bytes face = formatted_face();
@@ -566,6 +584,24 @@ TEST_F(Devices, MusicPagePlaysThroughTheSoundConverter)
     }
     EXPECT_GT(changes, 20);
     EXPECT_GE(find_row("Au clair de la lune"), 0) << screen();
+}
+
+// The notes are named as they play: solfege in French, letters in English.
+TEST_F(Devices, MusicPageNamesTheNotesInTheLanguage)
+{
+    const std::pair<int, const char*> names[] = {{language_french, "do do do r\x80 mi r\x80 do mi r\x80"},
+                                                 {language_english, "C C C D E D C E D"}};
+    for (const auto& [language, notes] : names) {
+        settings.language = language;
+        {
+            EmulationLock lock;
+            power_on();
+        }
+        run(50);
+        type("7", 400);
+        EXPECT_EQ(row_text(find_row("Au clair de la lune") + 2).rfind(notes, 0), 0u) << screen();
+        type(" ", 10);
+    }
 }
 
 TEST_F(Devices, DisplayModesPageShowsEachMode)

@@ -9,6 +9,7 @@
 #include "machine/firmware_images.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
+#include "machine/machine_settings.h"
 #include "machine/run_loop.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
@@ -58,6 +59,7 @@ void FirmwareMachine::SetUp()
     saved_date_source = date_source;
     firmware_directory = folder.string();
     date_source = fifth_of_march_2024;
+    settings.language = language_french;
     {
         EmulationLock lock;
         power_on();

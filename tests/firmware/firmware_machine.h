@@ -19,8 +19,14 @@ constexpr int key_shift = 81;
 constexpr int key_enter = 70;
 constexpr int key_stop = 48;
 
-// Each test starts from a power-on on 5 March 2024, in a working folder
-// of its own (with an empty software/ below it), and runs 50 frames.
+// The interface language (settings.language), which power-on hands to the
+// firmware.
+constexpr int language_french = 0;
+constexpr int language_english = 1;
+
+// Each test starts from a power-on on 5 March 2024 with French as the
+// interface language, in a working folder of its own (with an empty
+// software/ below it), and runs 50 frames.
 class FirmwareMachine : public ::testing::Test {
 protected:
     std::filesystem::path folder;

@@ -6,6 +6,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "machine/io_registers.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
+#include "machine/machine_settings.h"
+#include "machine/reset.h"
 #include "machine/video.h"
+#include "services/media.h"
 #include "shell/audio.h"
 #include "shell/window.h"
 
@@ -102,6 +107,71 @@ TEST_F(FirmwareMachine, LanguageIsKeptAcrossAResetButNotAPowerOn)
     }
     run(50);
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
+}
+
+struct LanguageTexts {
+    int interface_language;
+    const char* title;
+    const char* date;
+    const char* switch_entry;
+};
+
+const LanguageTexts start_screens[] = {
+    {language_french, "Micrologiciel libre du TO9+", "Nous sommes le mardi 5 mars 2024", "L  English"},
+    {language_english, "Open firmware for the TO9+", "Today is Tuesday, 5 March 2024", "L  Fran\x82" "ais"},
+};
+
+void power_on_in(int language)
+{
+    settings.language = language;
+    EmulationLock lock;
+    power_on();
+}
+
+// Power-on starts the firmware in the interface language.
+TEST_F(FirmwareMachine, PowerOnStartsInTheInterfaceLanguage)
+{
+    for (const LanguageTexts& texts : start_screens) {
+        power_on_in(texts.interface_language);
+        run(50);
+        EXPECT_EQ(trimmed_row(5), texts.title) << screen();
+        EXPECT_EQ(trimmed_row(7), texts.date) << screen();
+        EXPECT_EQ(trimmed_row(21), texts.switch_entry) << screen();
+    }
+}
+
+// The language the user switched to stays through a reset and through
+// loading or taking out a memo cartridge (which starts the firmware cold);
+// only a power-on goes back to the interface language.
+TEST_F(FirmwareMachine, LanguageChoiceIsKeptAcrossEveryReset)
+{
+    std::filesystem::copy_file(std::filesystem::path(KAVREL_BINARY_DIR) / "software" / "rainbow.rom",
+                               media("rainbow.rom"));
+    for (const LanguageTexts& texts : start_screens) {
+        const LanguageTexts& other = start_screens[texts.interface_language == language_french ? 1 : 0];
+        power_on_in(texts.interface_language);
+        run(50);
+        type("L");
+        ASSERT_EQ(trimmed_row(7), other.date) << screen();
+        const std::vector<std::pair<const char*, void (*)()>> resets = {
+            {"reset", [] { machine_reset(); }},
+            {"cartridge loaded", [] { load_cartridge("rainbow.rom"); }},
+            {"reset with the cartridge", [] { machine_reset(); }},
+            {"cartridge taken out", [] { load_cartridge(""); }},
+            {"cartridge loaded again", [] { load_cartridge("rainbow.rom"); }},
+        };
+        for (const auto& [what, reset] : resets) {
+            {
+                EmulationLock lock;
+                reset();
+            }
+            run(60);
+            EXPECT_EQ(trimmed_row(7), other.date) << what << "\n" << screen();
+        }
+        power_on_in(texts.interface_language);
+        run(50);
+        EXPECT_EQ(trimmed_row(7), texts.date) << screen();
+    }
 }
 
 TEST_F(FirmwareMachine, MonitorEchoesTheLineAndRunsAProgram)

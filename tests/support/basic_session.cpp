@@ -46,6 +46,8 @@ void push_keys(const std::string& text)
 void BasicSession::SetUp()
 {
     FirmwareMachine::SetUp();
+    if (english())
+        type("L", 10);
     type("0", 0);
     // The cold start clears the count, then the first prompt makes it 1.
     bool started = false;

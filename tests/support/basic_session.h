@@ -13,8 +13,10 @@
 
 class BasicSession : public FirmwareMachine {
 protected:
-    // Powers on, starts BASIC and waits for its first prompt.
+    // Powers on, starts BASIC and waits for its first prompt; in English
+    // when english() says so (the start screen's L first), else in French.
     void SetUp() override;
+    virtual bool english() const { return false; }
 
     // Types `line` and ENT through the key buffer (fast, as the timer
     // interrupt would have queued the keys), then runs until BASIC waits

@@ -71,11 +71,16 @@ constexpr FieldStyle field_styles[5] = {
 
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style)
 {
+    return draw_text_field_in(surface, text, rect, style, font_sans_11);
+}
+
+bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font)
+{
     PanelLock lock;
-    if (font_sans_11) {
-        TTF_SetFontStyle(font_sans_11, TTF_STYLE_NORMAL);
+    if (font) {
+        TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
         if (style > 9)
-            TTF_SetFontStyle(font_sans_11, TTF_STYLE_BOLD);
+            TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     }
     if (style > 9)
         style -= 10;
@@ -88,7 +93,7 @@ bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int 
         fill_rect(surface, rect.x, rect.y, rect.w, rect.h, look.fill);
     if (!text || text[0] == '\0')
         return true;
-    SDL_Surface* line = render_text(font_sans_11, text, look.text);
+    SDL_Surface* line = render_text(font, text, look.text);
     if (!line) {
         show_sdl_error(11);
         return false;
@@ -96,7 +101,7 @@ bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int 
     // The source window starts 2 pixels left of the rendered line and is
     // w - 4 wide, so the text stands 2 pixels inside the field and is cut
     // 6 pixels before its right edge.
-    const int window_w = static_cast<int>(rect.w) - 4;
+    const int window_w = text_field_room(static_cast<int>(rect.w));
     if (window_w <= 2 || rect.h == 0)
         return true;
     SDL_Rect source = make_rect(-2, 0, window_w, rect.h);

@@ -64,6 +64,10 @@ SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour);
 // Draws one text field (styles above). Returns false when the drawing had to
 // be abandoned (a failure was reported), true otherwise.
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style);
+// The same in another font than the 11-point one.
+bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font);
+// How many pixels of a field's width its text may use (the rest is margin).
+constexpr int text_field_room(int field_width) { return field_width - 4; }
 
 // Replaces panel_surface by a framed surface of panel_rect's size. When the
 // new surface cannot be created the old box stays as it was (and panel_rect

@@ -1,5 +1,6 @@
 #include "ui/status_bar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "services/tape.h"
@@ -64,15 +65,46 @@ void redraw_status_bar()
     }
 }
 
+TapeCounterText tape_counter_text(long long block, long long blocks)
+{
+    // The first form whose whole text fits the field: the position padded
+    // to as many digits as the length (at least three), so that the text
+    // keeps its width while the tape moves; in the usual font, then in the
+    // smaller one, then in thousands, millions and billions of blocks.
+    struct Form {
+        TTF_Font* font;
+        const char* suffix;
+        long long unit;
+    };
+    const Form forms[] = {
+        {font_sans_11, "", 1},           {font_sans_9, "", 1},           {font_sans_9, "k", 1000},
+        {font_sans_9, "M", 1000000},     {font_sans_9, "G", 1000000000},
+    };
+    TapeCounterText shown{"", font_sans_11};
+    for (const Form& form : forms) {
+        const long long total = blocks / form.unit;
+        int digits = static_cast<int>(std::to_string(total).size());
+        if (form.unit == 1)
+            digits = std::max(digits, 3);
+        char text[64];
+        std::snprintf(text, sizeof text, "%0*lld%s/%0*lld%s", digits, block / form.unit, form.suffix, digits,
+                      total, form.suffix);
+        shown = {text, form.font};
+        int w = 0, h = 0;
+        if (form.font && TTF_SizeText(form.font, text, &w, &h) == 0 && w <= text_field_room(tape_counter_field.w))
+            break;
+    }
+    return shown;
+}
+
 void draw_tape_counter()
 {
     PanelLock lock;
     if (!status_bar_surface)
         return;
     status_bar_changed = true;
-    char text[32] = "";
+    TapeCounterText shown{"", font_sans_11};
     if (tape_file)
-        std::snprintf(text, sizeof text, "%03lld/%03lld", static_cast<long long>(tape_block.load()),
-                      static_cast<long long>(tape_blocks.load()));
-    draw_text_field(status_bar_surface, text, make_rect(2, 2, 52, 15), style_white);
+        shown = tape_counter_text(tape_block.load(), tape_blocks.load());
+    draw_text_field_in(status_bar_surface, shown.text.c_str(), tape_counter_field, style_white, shown.font);
 }

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <atomic>
+#include <string>
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include "ui/images.h"
 
@@ -28,3 +30,13 @@ extern std::atomic<bool> status_bar_changed;
 void create_status_bar();
 void redraw_status_bar();
 void draw_tape_counter();
+
+// The counter's field, from the bar's left edge to the "k7" icon.
+inline const SDL_Rect tape_counter_field = {0, 2, 56, 15};
+// What the counter shows for `block` of `blocks`, and in which font: the
+// whole text always fits the field.
+struct TapeCounterText {
+    std::string text;
+    TTF_Font* font;
+};
+TapeCounterText tape_counter_text(long long block, long long blocks);

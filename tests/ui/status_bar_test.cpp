@@ -57,7 +57,7 @@ TEST_F(StatusBarTest, NamesStandInTheirWhiteFields)
     EXPECT_EQ(field_mismatches(make_rect(80, 2, 100, 15), tape_name), 0);
     EXPECT_EQ(field_mismatches(make_rect(210, 2, 100, 15), disk_name), 0);
     EXPECT_EQ(field_mismatches(make_rect(362, 2, 100, 15), cartridge_name), 0);  // cut at the field's edge
-    EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), ""), 0);  // no tape: empty counter
+    EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);  // no tape: empty counter
 
     // Background and bottom line across the window's width.
     EXPECT_EQ(raw_pixel(status_bar_surface, 0, 0), colour_light_grey);
@@ -75,19 +75,31 @@ TEST_F(StatusBarTest, TheCounterShowsBlockAndLengthWhileATapeIsOpen)
     tape_file = std::tmpfile();
     ASSERT_NE(tape_file, nullptr);
     struct Case {
-        int block, blocks;
+        long long block, blocks;
         const char* shown;
+        TTF_Font* font;
     };
-    for (const Case c : {Case{0, 100, "000/100"}, Case{1, 2, "001/002"}, Case{1000, 1234, "1000/1234"}}) {
+    // The whole counter, always: a 600,000-byte tape has 1171 blocks.
+    for (const Case c : {Case{0, 100, "000/100", font_sans_11}, Case{1, 2, "001/002", font_sans_11},
+                         Case{0, 1171, "0000/1171", font_sans_9}, Case{1170, 1171, "1170/1171", font_sans_9},
+                         Case{1000, 1234, "1000/1234", font_sans_9}, Case{12345, 99999, "12k/99k", font_sans_9}, Case{7, 9999, "0007/9999", font_sans_9},
+                         Case{2343750000LL, 2343750000LL, "2G/2G", font_sans_9}}) {
+        SCOPED_TRACE(c.shown);
         tape_block = c.block;
         tape_blocks = c.blocks;
+        const TapeCounterText shown = tape_counter_text(c.block, c.blocks);
+        EXPECT_EQ(shown.text, c.shown);
+        EXPECT_EQ(shown.font, c.font);
+        int w = 0, h = 0;
+        ASSERT_EQ(TTF_SizeText(shown.font, shown.text.c_str(), &w, &h), 0);
+        EXPECT_LE(w, text_field_room(tape_counter_field.w)) << "cut";
         draw_tape_counter();
-        EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), c.shown), 0) << c.shown;
+        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field, c.shown, c.font, false, white), 0);
     }
     std::fclose(tape_file);
     tape_file = nullptr;
     draw_tape_counter();
-    EXPECT_EQ(field_mismatches(make_rect(2, 2, 52, 15), ""), 0);
+    EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);
 }
 
 struct Placement {

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "shell/app.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
 #include "ui/panel.h"
@@ -127,6 +130,14 @@ const char* message(int n)
 
 namespace {
 
+constexpr int sdl_error_box_width = 300;
+constexpr int sdl_error_box_height = 90;
+// draw_message_box's lines: the first at y 31, one every 13 pixels, each
+// in a field 20 pixels narrower than the box.
+constexpr int message_first_line = 31;
+constexpr int message_line_step = 13;
+constexpr int sdl_error_text_width = sdl_error_box_width - 20;
+
 // Set while this thread draws an SDL error box: a failure inside that box
 // is not reported again, or each report would raise the next.
 thread_local bool drawing_sdl_error = false;
@@ -153,12 +164,18 @@ void show_sdl_error(int code)
     {
         PanelLock lock;
         drawing_sdl_error = true;
-        if (open_box(300, 90)) {
+        // A long text wraps inside the box, which grows to hold it.
+        const std::vector<std::string> wrapped = wrap_text(reason, font_sans_11, text_field_room(sdl_error_text_width));
+        const int lines_height = static_cast<int>(wrapped.size() + 1) * message_line_step;
+        if (open_box(sdl_error_box_width, std::max(sdl_error_box_height, message_first_line + lines_height + 20))) {
             char number[16];
             std::snprintf(number, sizeof number, "%i", code);
-            const char* lines[] = {number, reason.c_str(), ""};
+            std::vector<const char*> lines = {number};
+            for (const std::string& line : wrapped)
+                lines.push_back(line.c_str());
+            lines.push_back("");
             const char* notes[] = {""};
-            draw_message_box("SDL error", lines, notes);
+            draw_message_box("SDL error", lines.data(), notes);
         }
         drawing_sdl_error = false;
         wait_after_panel_unlock(1000);

@@ -113,6 +113,41 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
     return true;
 }
 
+std::vector<std::string> wrap_text(const std::string& text, TTF_Font* font, int width)
+{
+    auto fits = [&](const std::string& line) {
+        int w = 0, h = 0;
+        return !font || (TTF_SizeText(font, line.c_str(), &w, &h) == 0 && w <= width);
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        // a word wider than a line is cut where it must be
+        line.clear();
+        for (char c : word) {
+            if (!line.empty() && !fits(line + c)) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += c;
+        }
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 bool create_panel_surface()
 {
     SDL_Delay(100);

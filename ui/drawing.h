@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -66,6 +68,10 @@ SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour);
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style);
 // The same in another font than the 11-point one.
 bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font);
+// Splits `text` into lines that each fit `width` pixels in `font`, breaking
+// at spaces, and inside a word only when the word alone is too wide. No
+// font: one line.
+std::vector<std::string> wrap_text(const std::string& text, TTF_Font* font, int width);
 // How many pixels of a field's width its text may use (the rest is margin).
 constexpr int text_field_room(int field_width) { return field_width - 4; }
 

@@ -69,6 +69,7 @@ void act(int button)
     case defaults_button:
         reset_settings();
         set_window_size(settings.window_width, settings.window_height + 20);
+        set_caption();  // the language is back to French
         break;
     default: break;
     }

@@ -249,11 +249,11 @@ TEST_F(SettingsPage, DefaultsButtonRestoresEveryValueAndTheWindow)
     ASSERT_NE(screen_surface, nullptr);
     EXPECT_EQ(screen_surface->w, 672);
     EXPECT_EQ(screen_surface->h, 452);
-    // Drawn again in French; the caption keeps its English text.
+    // Drawn again in French, and the caption follows the language.
     EXPECT_EQ(ui_mode, 2);
     EXPECT_TRUE(shows_text(panel_surface, line_at(32), "Fran\xe7" "ais", white_field));
     EXPECT_TRUE(shows_text(panel_surface, line_at(72), "Vitesse processeur 100%", white_field));
-    EXPECT_EQ(caption(), " KAVREL v11 - Thomson TO9+ emulator");
+    EXPECT_EQ(caption(), " KAVREL v11 - Emulateur TO9+ Thomson");
 }
 
 TEST_F(SettingsPage, PressesAwayFromTheButtonsChangeNothing)

@@ -155,6 +155,34 @@ TEST_F(UiTest, SdlErrorBoxShowsCodeAndSdlTextThenWaitsOneSecond)
     }
 }
 
+// A text too long for one line wraps inside the box, which grows for it.
+TEST_F(UiTest, TheSdlErrorBoxWrapsALongText)
+{
+    SDL_SetError("ALSA: Couldn't open audio device: No such file or directory; and a second sentence "
+                 "to need a third line, with a word-too-long-for-any-line-of-the-box-at-all-anywhere");
+    const std::string reason = SDL_GetError();
+    show_sdl_error(4);
+    const std::vector<std::string> lines = wrap_text(reason, font_sans_11, text_field_room(280));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(panel_rect.w, 300);
+    EXPECT_EQ(panel_rect.h, 31 + 13 * static_cast<int>(lines.size() + 1) + 20);
+    EXPECT_EQ(row_mismatches(31, "4", grey), 0);
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        int w = 0, h = 0;
+        ASSERT_EQ(TTF_SizeText(font_sans_11, lines[i].c_str(), &w, &h), 0);
+        EXPECT_LE(w, text_field_room(280)) << "cut at the box's edge";
+        EXPECT_EQ(row_mismatches(44 + 13 * static_cast<int>(i), lines[i].c_str(), grey), 0);
+        joined += lines[i];
+    }
+    // nothing of the text is lost: the lines hold it all but the spaces at the breaks
+    std::string letters = reason;
+    std::erase(letters, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, letters);
+}
+
 TEST_F(UiTest, AMessageBoxWithoutLinesDrawsItsFirstNoteAtY44)
 {
     ASSERT_TRUE(open_box(200, 80));

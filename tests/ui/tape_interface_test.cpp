@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr SDL_Rect counter_field{2, 2, 52, 15};
+const SDL_Rect counter_field = tape_counter_field;
 constexpr SDL_Color white{255, 255, 255, 0};
 
 class TapeInterfaceTest : public ServiceTest {

@@ -198,6 +198,14 @@ void note_interface_event(int mode_before, const SDL_Rect& rect_before)
 
 void set_window_size(int width, int height)
 {
+    // SDL 1.2 keeps a surface's pitch and height in 16 bits: a wider window
+    // would wrap its pitch (and crash the drawing). Refused like any failed
+    // video mode, but the window there is kept.
+    if (width > widest_window || height > tallest_window) {
+        SDL_SetError("a window of %d x %d pixels is larger than SDL can draw", width, height);
+        show_sdl_error(37);
+        return;
+    }
     const int was_paused = emulation_paused.exchange(1);
     SDL_Delay(200);  // lets the audio thread leave the machine
 

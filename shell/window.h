@@ -17,7 +17,10 @@ extern SDL_Surface* (*open_video_mode)(int width, int height, int bits_per_pixel
 
 // width and height include the 20 status bar rows. Opens the window at that
 // size (at least 336 x 216 of picture), hands its picture rows to the
-// machine as its frame buffer, and presents the whole window at once.
+// machine as its frame buffer, and presents the whole window at once. A
+// size SDL cannot draw (past these) is reported and the window kept.
+constexpr int widest_window = 65535 / 4;  // a 32-bit row's pitch in 16 bits
+constexpr int tallest_window = 65535;
 void set_window_size(int width, int height);
 
 // Hands the picture rows of screen_surface, as it stands, to the machine as

@@ -237,6 +237,35 @@ TEST_F(VideoTest, RefusedModeFallsBackAndDrawsNothing)
     EXPECT_STREQ(caption, message(0)) << "a window that works again has its own caption back";
 }
 
+// SDL 1.2 keeps the pitch in 16 bits: a window 16384 or more pixels wide
+// would wrap it (and crash the drawing). Such a size is refused as a failed
+// mode is, and the window there is kept.
+TEST_F(VideoTest, ASizeSdlCannotDrawIsRefusedAndTheWindowKept)
+{
+    set_window_size(1000, 600);
+    ASSERT_NE(screen_surface, nullptr);
+    SDL_Surface* const window = screen_surface;
+    for (const auto& size : {std::array<int, 2>{16384, 600}, std::array<int, 2>{70000, 600},
+                             std::array<int, 2>{1000, 70000}}) {
+        SCOPED_TRACE(size[0]);
+        ui_mode = 0;
+        set_window_size(size[0], size[1]);
+        EXPECT_EQ(screen_surface, window);
+        EXPECT_EQ(settings.window_width, 1000);
+        EXPECT_EQ(settings.window_height, 580);
+        EXPECT_EQ(ui_mode, 1) << "reported in the SDL error box";
+        EXPECT_TRUE(picture_drawable());
+    }
+    ui_mode = 0;
+    set_window_size(widest_window, 600);  // the widest that SDL can draw
+    ASSERT_NE(screen_surface, nullptr);
+    EXPECT_EQ(screen_surface->w, widest_window);
+    EXPECT_GE(screen_surface->pitch, widest_window * 4);
+    run_frame();
+    refresh_screen();
+    set_window_size(672, 452);
+}
+
 TEST_F(VideoTest, ASecondFallbackStartsFromAClearSurface)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {

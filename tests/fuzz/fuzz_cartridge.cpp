@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::string problem;
     if (read_cartridge_header(image, header, problem)) {
         FUZZ_CHECK(header.checksum_ok == (header.checksum == cartridge_checksum(image)));
-        FUZZ_CHECK(header.name.size() <= cartridge_name_max);
+        // 24 characters and the end mark, or 25 read without finding one
+        FUZZ_CHECK(header.name.size() <= cartridge_name_max + (header.name_ended ? 0 : 1));
     }
     if (size < 3)
         return 0;

@@ -175,3 +175,38 @@ TEST_F(Editing, ErrorMessagesInBothLanguages)
     EXPECT_EQ(output("NEXT"), "NEXT sans FOR\n");
     EXPECT_EQ(output("ERROR 200"), "Erreur inconnue\n");
 }
+
+TEST_F(Editing, AListedLineLongerThanARowIsEditedWhole)
+{
+    const std::string line = "10 PRINT \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\";\"0123456789\";1";
+    ASSERT_TRUE(enter(line));
+    ASSERT_TRUE(enter("20 END"));
+    EXPECT_EQ(listing(), on_screen({line, "20 END"}));
+    // Rows: 0-1 line 10, 2 line 20, 3 "Ok", the cursor on 4. Up into the
+    // second row of line 10, the last digit 1 changed to 7, ENT.
+    queue_keys(std::string("\x0b\x0b\x0b") + std::string(11, '\x09') + "7\n");
+    ASSERT_TRUE(wait_ready());
+    std::string changed = line;
+    changed.back() = '7';
+    EXPECT_EQ(listing(), on_screen({changed, "20 END"}));
+}
+
+TEST_F(Editing, StopEndsAListing)
+{
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 200; ++n)
+        lines.push_back(std::to_string(n) + " REM " + std::string(30, 'x'));
+    ASSERT_TRUE(enter_lines(lines));
+    set_language(1);
+    queue_keys("LIST\n");
+    run(20);  // some lines listed, not all
+    press_stop();
+    ASSERT_TRUE(wait_ready());
+    const std::string all = rows_before_prompt();
+    const std::size_t command = all.rfind("LIST\n");
+    ASSERT_NE(command, std::string::npos) << all;
+    const std::string shown = all.substr(command);
+    EXPECT_NE(shown.find("1 REM"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nBreak\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("200 REM"), std::string::npos) << shown;
+}

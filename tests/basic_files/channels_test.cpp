@@ -444,7 +444,7 @@ TEST_F(Channels, FilesBeingWrittenAreReadableAfterAFlushAndGoOnAfterIt)
         ASSERT_EQ(open(3, 'O', name), 0);
         ASSERT_EQ(put(3, counting(first)), 0);
         // A program stopped: the file so far can be read while it stays open.
-        ASSERT_EQ(call(b2f("FLUSH"), 0, 0).error(), 0);
+        ASSERT_EQ(call(b2f("ALL"), 1, 0).error(), 0);
         Bytes content;
         DirectoryEntry entry;
         std::string problem;
@@ -452,7 +452,7 @@ TEST_F(Channels, FilesBeingWrittenAreReadableAfterAFlushAndGoOnAfterIt)
         EXPECT_TRUE(same_bytes(content, counting(first)));
         // Going on, then every file closed (as NEW or END do).
         ASSERT_EQ(put(3, counting(700, 1)), 0);
-        ASSERT_EQ(call(b2f("CLOSE_ALL"), 0, 0).error(), 0);
+        ASSERT_EQ(call(b2f("ALL"), 0, 0).error(), 0);
         Bytes expected = counting(first);
         const Bytes more = counting(700, 1);
         expected.insert(expected.end(), more.begin(), more.end());
@@ -464,7 +464,7 @@ TEST_F(Channels, FilesBeingWrittenAreReadableAfterAFlushAndGoOnAfterIt)
     use_tape({});
     ASSERT_EQ(open(1, 'O', "CASS:T"), 0);
     ASSERT_EQ(put(1, counting(600)), 0);
-    ASSERT_EQ(call(b2f("FLUSH"), 0, 0).error(), 0);
+    ASSERT_EQ(call(b2f("ALL"), 1, 0).error(), 0);
     EXPECT_EQ(call(b2f("STATE"), 1, 0).b, 0);
     const TapeListing listing = read_tape(read_file(media("t.k7")));
     ASSERT_EQ(listing.files.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "machine/run_loop.h"
 #include "machine/video.h"
+#include "shell/audio.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/panel.h"
@@ -14,6 +15,7 @@
 
 SDL_Surface* screen_surface = nullptr;
 int status_refresh_countdown = 0;
+long long window_presents = 0;
 SDL_Surface* (*open_video_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
 
 namespace {
@@ -26,6 +28,8 @@ constexpr int status_rows = 20;
 std::atomic<bool> interface_changed{true};
 std::atomic<bool> box_uncovered_picture{false};
 int presented_ui_mode = 0;
+
+constexpr int status_bar_settling_copies = 4;
 
 // Set while the window caption says that the video mode failed.
 bool fallback_caption_shown = false;
@@ -110,6 +114,27 @@ void start_window_picture()
 
 namespace {
 
+void copy_status_bar_in()
+{
+    bool failed = false;
+    {
+        // The status bar is redrawn from the main thread.
+        std::lock_guard<std::recursive_mutex> lock(panel_mutex);
+        status_bar_changed = false;
+        // The bar's pixels are translucent over the rows under it, which
+        // nothing else draws: copied over themselves they settle on the
+        // bar's own colours, whatever the rows held and however often the
+        // bar was copied before.
+        for (int i = 0; i < status_bar_settling_copies && status_bar_surface && !failed; ++i) {
+            SDL_Rect place{0, 0, 0, 0};
+            failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
+        }
+    }
+    if (failed)
+        show_sdl_error(32);
+    status_refresh_countdown = status_hold_presents;
+}
+
 // Copies the open box and, when `copy_status_bar`, the status bar onto the
 // window, and shows it.
 void present(bool copy_status_bar)
@@ -128,21 +153,9 @@ void present(bool copy_status_bar)
         if (failed)
             show_sdl_error(31);
     }
-    if (copy_status_bar) {
-        bool failed = false;
-        {
-            // The status bar is redrawn from the main thread.
-            std::lock_guard<std::recursive_mutex> lock(panel_mutex);
-            status_bar_changed = false;
-            if (status_bar_surface) {
-                SDL_Rect place{0, 0, 0, 0};
-                failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
-            }
-        }
-        if (failed)
-            show_sdl_error(32);
-        status_refresh_countdown = status_hold_presents;
-    }
+    if (copy_status_bar)
+        copy_status_bar_in();
+    ++window_presents;
     if (SDL_Flip(screen_surface) < 0)
         show_sdl_error(33);
 }
@@ -170,19 +183,33 @@ void present_frame(bool picture_changed)
 {
     if (!screen_surface)
         return;
+    // The status bar is copied in every tenth frame, as it always was (its
+    // translucent pixels settle over the rows under it), but it asks for a
+    // present only when it changed.
+    bool copy_status_bar = false;
     if (status_refresh_countdown > 0)
         --status_refresh_countdown;
-    const bool copy_status_bar = status_refresh_countdown <= 0 && status_bar_changed;
+    else
+        copy_status_bar = true;
+    const bool status_news = copy_status_bar && status_bar_changed;
     const bool box_changed = interface_changed.load() || ui_mode != presented_ui_mode;
-    if (!picture_changed && !box_changed && !copy_status_bar)
+    // The box is translucent and copied over the picture: it goes onto a
+    // frame drawn whole, never onto its own copy of the last present. A box
+    // that moved or closed may still show where it was until such a frame.
+    const bool needs_whole_frame = ui_mode > 0 || box_uncovered_picture.load();
+    const bool wanted = picture_changed || box_changed || status_news;
+    if (wanted && needs_whole_frame && !frame_drawn_whole()) {
+        invalidate_picture();  // the next shown frame is drawn whole
+        if (!picture_changed)
+            interface_changed = true;  // and presented
+    } else if (wanted) {
+        box_uncovered_picture = false;
+        interface_changed = false;
+        present(copy_status_bar);
         return;
-    // A box moved or closed: the frame buffer may still hold it where it
-    // was, until a frame is drawn whole (the next one is).
-    if (box_uncovered_picture.load() && !frame_drawn_whole())
-        return;
-    box_uncovered_picture = false;
-    interface_changed = false;
-    present(copy_status_bar);
+    }
+    if (copy_status_bar)
+        copy_status_bar_in();
 }
 
 void note_interface_event(int mode_before, const SDL_Rect& rect_before)
@@ -193,7 +220,10 @@ void note_interface_event(int mode_before, const SDL_Rect& rect_before)
         invalidate_picture();
         box_uncovered_picture = true;
     }
-    interface_changed = true;
+    // Without a box before or after, the event reached the machine alone,
+    // whose picture tells its own changes.
+    if (mode_before != 0 || ui_mode != 0)
+        interface_changed = true;
 }
 
 void set_window_size(int width, int height)
@@ -206,8 +236,11 @@ void set_window_size(int width, int height)
         show_sdl_error(37);
         return;
     }
+    // The audio thread stays out of the machine meanwhile (the event loop
+    // and the pages hold the lock already; at start-up there is no audio
+    // thread yet, and nothing to wait for).
+    EmulationLock lock;
     const int was_paused = emulation_paused.exchange(1);
-    SDL_Delay(200);  // lets the audio thread leave the machine
 
     if (screen_surface) {
         SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);

@@ -9,6 +9,8 @@ extern SDL_Surface* screen_surface;  // rows 0..19 status bar, picture from row 
 // again: a pressed icon drawn onto the window shows that long, and the tape
 // counter is copied at most about twice a second.
 extern int status_refresh_countdown;
+// Presents of the window so far (each one an SDL_Flip).
+extern long long window_presents;
 constexpr int status_hold_presents = 9;
 
 // Opens the window surface: SDL_SetVideoMode, replaceable so that a refused

@@ -126,3 +126,116 @@ TEST_F(RefreshTest, NoStatusBarStillCountsPresents)
 }
 
 }  // namespace
+
+namespace {
+
+// The presents the machine's frame ends ask for: only when the picture, the
+// status bar or the box changed.
+class PresentFrameTest : public RefreshTest {
+protected:
+    void SetUp() override
+    {
+        RefreshTest::SetUp();
+        status_bar_surface = status_bar;
+        ui_mode = 0;
+        refresh_screen();  // presented as it stands
+        status_bar_changed = false;
+        settle();
+        next_frame(true);  // the changes of the set-up are drawn
+    }
+    // Frame ends that change nothing, until the status bar's turn is past.
+    void settle()
+    {
+        for (int i = 0; i <= status_hold_presents; ++i)
+            present_frame(false);
+    }
+    // The next frame: drawn whole (after invalidate_picture) or not.
+    static void next_frame(bool whole)
+    {
+        if (whole)
+            invalidate_picture();
+        begin_frame(true);
+    }
+};
+
+TEST_F(PresentFrameTest, AnUnchangedFrameIsNotPresentedAndAChangedOneIs)
+{
+    const long long before = window_presents;
+    for (int i = 0; i < 30; ++i)
+        present_frame(false);
+    EXPECT_EQ(window_presents, before) << "nothing changed";
+    present_frame(true);
+    EXPECT_EQ(window_presents, before + 1);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 1);
+}
+
+TEST_F(PresentFrameTest, AStatusBarChangeIsPresentedAtItsTurn)
+{
+    const long long before = window_presents;
+    status_refresh_countdown = 3;
+    status_bar_changed = true;
+    present_frame(false);
+    present_frame(false);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before) << "a pressed icon still shows";
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 1);
+    EXPECT_FALSE(status_bar_changed);
+    settle();
+    EXPECT_EQ(window_presents, before + 1);
+}
+
+TEST_F(PresentFrameTest, ABoxGoesOntoAFrameDrawnWholeOnly)
+{
+    panel_rect = SDL_Rect{10, 30, 50, 40};
+    const long long before = window_presents;
+    next_frame(false);
+    ui_mode = 1;  // a box opens
+    present_frame(false);
+    EXPECT_EQ(window_presents, before) << "the frame buffer holds the last present's box";
+    EXPECT_TRUE(picture_changed) << "the next frame is drawn whole";
+    next_frame(true);
+    present_frame(true);
+    EXPECT_EQ(window_presents, before + 1);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 1) << "the open box changed nothing since";
+
+    // It moves during a frame not drawn whole: the present waits for the
+    // next frame, drawn whole.
+    next_frame(false);
+    const SDL_Rect was = panel_rect;
+    panel_rect.x = 40;
+    note_interface_event(1, was);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 1);
+    next_frame(true);
+    present_frame(true);
+    EXPECT_EQ(window_presents, before + 2);
+
+    // It closes: likewise, then nothing more.
+    next_frame(false);
+    ui_mode = 0;
+    note_interface_event(1, panel_rect);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 2);
+    next_frame(true);
+    present_frame(true);
+    EXPECT_EQ(window_presents, before + 3);
+    next_frame(false);
+    present_frame(false);
+    EXPECT_EQ(window_presents, before + 3);
+}
+
+TEST_F(PresentFrameTest, EventsWithoutABoxAskForNoPresent)
+{
+    const long long before = window_presents;
+    const SDL_Rect none{0, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        note_interface_event(0, none);
+        present_frame(false);
+    }
+    EXPECT_EQ(window_presents, before);
+}
+
+}  // namespace

@@ -51,14 +51,14 @@ protected:
                      uint8_t border = text_colour);
 
     static Bank2Result pset(int x, int y, uint8_t c);
-    // Colour 0..15 of the picture's pixel (x, y) as the frame shows it
-    // (-1 when it matches no colour of the palette), read from both host
-    // pixels' rows of its 2 x 2 block.
-    static int shown(int x, int y);
     // The same pixel's colour from the video memory.
     static int stored(int x, int y) { return stored_colour(x, y); }
 
 public:
+    // Colour 0..15 of the picture's pixel (x, y) as the frame shows it
+    // (-1 when it matches no colour of the palette, -2 when its 2 x 2 host
+    // pixels differ), after a frame has been drawn.
+    static int shown(int x, int y);
     static int stored_colour(int x, int y);
 
 protected:

@@ -72,7 +72,7 @@ TEST_F(MachineStatements, DrawingStatementsDrawWhereTheySay)
 TEST_F(MachineStatements, WrongArgumentsAreIllegalFunctionCalls)
 {
     for (const std::string line : {"PSET(9000,0)", "PSET(0,0),16", "CIRCLE(10,10),-1", "PALETTE 16,0", "PALETTE 0,4096",
-                                   "PRINT STICK(2)", "SCREEN 16", "PAINT(10,10),1,16"}) {
+                                   "PLAY \"DU\"", "PLAY \"O9\"", "PRINT STICK(2)", "SCREEN 16", "PAINT(10,10),1,16"}) {
         const std::string text = output(line);
         EXPECT_NE(text.find("Appel de fonction ill"), std::string::npos) << line << "\n" << screen();
     }
@@ -93,6 +93,20 @@ TEST_F(MachineStatements, PaletteAndScreen)
     ASSERT_TRUE(enter("SCREEN ,,1"));
     EXPECT_EQ(io_registers[io_index(0xE7DD)] & 0x0F, 1);
     EXPECT_EQ(peek(0x6009), 3);
+}
+
+TEST_F(MachineStatements, PlayWaitsForItsNotes)
+{
+    // a half note at T5: 48 x 5 units of 4 ms, 48 ticks of 1/50 s
+    const std::string text = output("T=TIMER:PLAY \"T5L48LA\":PRINT TIMER-T");
+    ASSERT_FALSE(text.empty()) << screen();
+    const int ticks = std::stoi(text);
+    EXPECT_GE(ticks, 47);
+    EXPECT_LE(ticks, 50);
+    // a string expression, and the settings kept for the next PLAY
+    const std::string more = output("A$=\"T10L24\":BEEP:T=TIMER:PLAY A$+\"DO\":PLAY \"RE\":PRINT TIMER-T");
+    ASSERT_FALSE(more.empty()) << screen();
+    EXPECT_NEAR(std::stoi(more), 2 * 48, 3);
 }
 
 TEST_F(MachineStatements, SticksAndButtons)
@@ -165,9 +179,11 @@ TEST_F(MachineStatements, LprintAndLlistGoToThePrinterFile)
     ASSERT_TRUE(enter("LPRINT 42;-7:LPRINT 1,2;:LPRINT 3"));
     const std::string numbers = " 42 -7 \r\n 1 " + std::string(10, ' ') + " 2  3 \r\n";
     EXPECT_EQ(printed(folder), numbers) << "PRINT's zones, kept by the printer's own column";
+    ASSERT_TRUE(enter("LPRINT \"KAVREL \";\"caf\";CHR$(128)"));
+    EXPECT_EQ(printed(folder), numbers + "KAVREL caf\xE9\r\n") << "accented letters in Latin-1";
     ASSERT_TRUE(enter_lines({"10 PRINT \"X\"", "20 GOTO 10"}));
     ASSERT_TRUE(enter("LLIST"));
-    EXPECT_EQ(printed(folder), numbers + "10 PRINT \"X\"\r\n20 GOTO 10\r\n");
+    EXPECT_EQ(printed(folder), numbers + "KAVREL caf\xE9\r\n10 PRINT \"X\"\r\n20 GOTO 10\r\n");
     ASSERT_TRUE(enter("LLIST 20"));
     EXPECT_EQ(printed(folder).substr(printed(folder).size() - 12), "20 GOTO 10\r\n");
     EXPECT_EQ(output("PRINT 1"), " 1\n") << "the screen is the output again";

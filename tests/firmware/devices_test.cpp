@@ -617,4 +617,21 @@ TEST_F(Devices, DisplayModesPageShowsEachMode)
     EXPECT_EQ(trimmed_row(7), "Nous sommes le mardi 5 mars 2024") << screen();
 }
 
+// While a mode's picture is shown no text cursor blinks into it: the video
+// memory stays as the picture left it, over several blink periods.
+TEST_F(Devices, NoCursorBlinksOverTheDisplayModesPictures)
+{
+    type("8");
+    for (int picture = 0; picture < 5; ++picture) {
+        SCOPED_TRACE(picture);
+        type(" ", 40);
+        const std::vector<uint8_t> drawn(ram.begin(), ram.begin() + 0x4000);
+        for (int step = 0; step < 8; ++step) {  // a blink every 25 frames
+            run(13);
+            EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), ram.begin())) << "the picture changed at step " << step;
+        }
+        type(" ", 10);
+    }
+}
+
 }  // namespace

@@ -147,6 +147,10 @@ TEST_F(Editor, TypedLineWithCorrections)
     start();
     EXPECT_EQ(line("PRINT 12\x08\x08\x1d\x1c" "5\n"), "PRINT 52");
     EXPECT_EQ(row_text(1), "PRINT 52");
+    // SHIFT+EFF rubs out the character before the cursor.
+    start();
+    EXPECT_EQ(line("LISTT\x7f 5\n"), "LIST 5");
+    EXPECT_EQ(row_text(2), "LIST 5");
     // Characters typed over others replace them.
     start();
     EXPECT_EQ(line("GOTO 10\x08\x08\x08\x08\x08\x08\x08" "LIST\n"), "LIST 10");

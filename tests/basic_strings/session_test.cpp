@@ -116,6 +116,10 @@ TEST_F(BasicStrings, MidStatementReplacesInPlace)
     EXPECT_EQ(output("RUN"), "HippO\nABxDEFG\nABxDE12\n");
     // The program's own "HELLO" was not written over.
     EXPECT_EQ(output("LIST 10"), "10 A$=\"HELLO\"\n");
+    // An array element, with arguments that create new variables (which
+    // moves the arrays) on the way.
+    EXPECT_EQ(output("DIM E$(3):E$(2)=\"HELLO\":MID$(E$(2),ZQ+2,ZR+2)=\"ipp\":PRINT E$(2);E$(1);ZQ;ZR"),
+              printed("HipLO 0  0"));
     EXPECT_EQ(error_number("A$=\"ABC\":MID$(A$,4)=\"X\""), 5);
     EXPECT_EQ(error_number("MID$(A$,1)=5"), 13);
     EXPECT_EQ(error_number("MID$(N,1)=\"X\""), 13);

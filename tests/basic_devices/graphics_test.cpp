@@ -352,4 +352,19 @@ TEST_F(Graphics, PaletteAndScreenColours)
     EXPECT_TRUE(call(d_screen, 16, 0).carry);
 }
 
+// Emulated time at 1 MHz of the slowest cases: the whole picture.
+TEST_F(Graphics, WholePictureTimes)
+{
+    std::vector<Edge> edges;
+    long long cycles = 0;
+    args(5, 5, 0, 0, green, 0, text_colour);
+    call_sound(d_paint, 0, 0, 0, edges, cycles);
+    EXPECT_EQ(count(green), 64000);
+    EXPECT_LT(cycles, 15000000) << "PAINT of the whole picture";
+    args(0, 0, 319, 199, red);
+    call_sound(d_boxf, 0, 0, 0, edges, cycles);
+    EXPECT_EQ(count(red), 64000);
+    EXPECT_LT(cycles, 2500000) << "BOXF of the whole picture";
+}
+
 }  // namespace

@@ -80,6 +80,28 @@ TEST_F(BasicStrings, StringExpressionsPrintTheirText)
         EXPECT_EQ(output(std::string("PRINT ") + c.expression), printed(c.shown)) << c.expression;
 }
 
+// A string argument that is an array element stays right when a later
+// argument creates a variable (which moves the arrays).
+TEST_F(BasicStrings, ArrayElementArgumentsSurviveNewVariables)
+{
+    ASSERT_TRUE(enter("DIM A$(2):A$(1)=\"HELLO\":A$(2)=\"L\""));
+    struct Case {
+        const char* expression;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"LEFT$(A$(1),V1+2)", "HE"},
+        {"RIGHT$(A$(1),V2+2)", "LO"},
+        {"MID$(A$(1),V3+2,V4+3)", "ELL"},
+        {"INSTR(A$(1),V1$+\"LL\")", " 3"},
+        {"INSTR(V5+2,A$(1),V6$+\"L\")", " 3"},
+        {"STRING$(V7+2,A$(2))", "LL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output(std::string("PRINT ") + c.expression), printed(c.shown)) << c.expression;
+    EXPECT_EQ(output("PRINT A$(1);A$(2)"), printed("HELLOL"));
+}
+
 TEST_F(BasicStrings, BadArgumentsGiveTheirErrors)
 {
     struct Case {

@@ -107,6 +107,12 @@ TEST_F(MachineStatements, PlayWaitsForItsNotes)
     const std::string more = output("A$=\"T10L24\":BEEP:T=TIMER:PLAY A$+\"DO\":PLAY \"RE\":PRINT TIMER-T");
     ASSERT_FALSE(more.empty()) << screen();
     EXPECT_NEAR(std::stoi(more), 2 * 48, 3);
+    // STOP ends the music after the note that plays
+    EXPECT_FALSE(enter("PLAY \"T20L24DOREMIFASOLASI\":PRINT 999", 30));
+    press_stop();
+    EXPECT_TRUE(wait_ready(200)) << "about one note of 1.9 s, not seven";
+    EXPECT_NE(rows_before_prompt().find("Arr"), std::string::npos) << screen();
+    EXPECT_EQ(rows_before_prompt().find("\n 999"), std::string::npos) << screen();
 }
 
 TEST_F(MachineStatements, SticksAndButtons)
@@ -166,10 +172,20 @@ TEST_F(MachineStatements, LightPen)
     EXPECT_TRUE(wait_ready());
     mouse_button_down = 0;
     EXPECT_NE(rows_before_prompt().find(" 15"), std::string::npos) << screen();
+    // off the picture the button is not enough
+    light_pen_x = -5;
+    mouse_button_down = 1;
+    EXPECT_FALSE(enter("INPEN A,B:PRINT A+B", 30));
+    light_pen_x = 41;
+    EXPECT_TRUE(wait_ready());
+    mouse_button_down = 0;
+    EXPECT_NE(rows_before_prompt().find(" 25"), std::string::npos) << screen();
     // STOP while it waits
-    EXPECT_FALSE(enter("INPEN A,B", 30));
+    EXPECT_FALSE(enter("INPEN A,B:PRINT 999", 30));
     press_stop();
     EXPECT_TRUE(wait_ready());
+    EXPECT_NE(rows_before_prompt().find("Arr"), std::string::npos) << screen();
+    EXPECT_EQ(rows_before_prompt().find("\n 999"), std::string::npos) << screen();
     light_pen_x = 0;
     light_pen_y = 0;
 }

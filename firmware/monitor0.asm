@@ -188,6 +188,7 @@ reset_main
         CLR KEY_HEAD
         CLR KEY_TAIL
         CLR KEY_REPEAT
+        CLR KEY_WAIT
         LDX #rti_only
         STX IRQ_HOOK
         CLR DATE_OK
@@ -324,8 +325,10 @@ getc
 .shown  LDA #25
         STA CUR_COUNT
         DEC CON_BUSY
+        INC KEY_WAIT
 .wait   BSR inkey
         BCC .wait
+        CLR KEY_WAIT
         PSHS A
         INC CON_BUSY
         CLR CUR_ON
@@ -337,8 +340,10 @@ getc
         ORCC #1
 .got    RTS
 .hidden_wait
-        BSR inkey
-        BCC .hidden_wait
+        INC KEY_WAIT
+.hwait  BSR inkey
+        BCC .hwait
+        CLR KEY_WAIT
         RTS
 
 * The key buffer is filled by the timer interrupt while KEY_POLL is set;

@@ -174,6 +174,20 @@ TEST_F(FirmwareMachine, LanguageChoiceIsKeptAcrossEveryReset)
     }
 }
 
+// $6051 says when the key-in routine waits for a key: with the cursor (the
+// monitor's line) or without (the start screen), and not while a program
+// runs.
+TEST_F(FirmwareMachine, KeyWaitFlagIsSetWhileTheKeyInRoutineWaits)
+{
+    constexpr uint16_t key_wait = 0x6051;
+    EXPECT_NE(ram[system_ram(key_wait)], 0) << "start screen";
+    type("1");
+    EXPECT_NE(ram[system_ram(key_wait)], 0) << "monitor";
+    type("M 7000 20 FE\n");  // BRA *
+    type("G 7000\n", 10);
+    EXPECT_EQ(ram[system_ram(key_wait)], 0) << "a program runs";
+}
+
 TEST_F(FirmwareMachine, MonitorEchoesTheLineAndRunsAProgram)
 {
     type("1");

@@ -330,4 +330,29 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
     }
 }
 
+// BASIC drops the keys typed while it runs a direct command; the key after
+// each ENT waits until the firmware waits for a key again, so that a
+// command followed by program lines loses nothing.
+TEST(HeadlessScreen, KeysAfterACommandWaitUntilTheFirmwareWaitsForAKey)
+{
+    ScratchDirectory dir("kavrel-headless");
+    ASSERT_TRUE(headless_start(HeadlessConfig{}));
+    headless_run_frames(boot_frames);
+    headless_type("0", headless_totals().frames);
+    headless_run_frames(100);
+    headless_type("NEW\n10 A=1\n20 B=2\nCLS\nLIST\n", headless_totals().frames);
+    int frames = 0;
+    while (headless_typing() && frames < 3000) {
+        headless_run_frames(1);
+        ++frames;
+    }
+    EXPECT_FALSE(headless_typing());
+    headless_run_frames(50);
+    // CLS leaves the prompt on the top row
+    EXPECT_EQ(screen_row(1), "LIST") << screen_text(false);
+    EXPECT_EQ(screen_row(2), "10 A=1") << screen_text(false);
+    EXPECT_EQ(screen_row(3), "20 B=2") << screen_text(false);
+    headless_stop();
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include <SDL.h>
 
 #include "machine/keyboard.h"
+#include "machine/memory_map.h"
+#include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
@@ -24,12 +26,33 @@ namespace {
 HeadlessTotals totals;
 
 struct KeyStroke {
-    long long frame;  // due when the frame count reaches this
+    long long frame;  // due when the frame count reaches this, plus key_delay
     bool down;
     int sym;
     int scancode;
+    bool after_enter = false;  // the first stroke of the key after an ENT
 };
 std::deque<KeyStroke> pending_keys;
+// Frames every pending stroke has been put off by, waiting for the
+// firmware after an ENT.
+long long key_delay = 0;
+long long waiting_since = -1;
+// Caps lock as it will be once the pending strokes are delivered, and
+// whether the last key queued was ENT.
+bool queued_caps = true;
+bool queued_enter = false;
+
+// A line ended by ENT may take the firmware a while (BASIC runs a direct
+// command, and drops the keys typed meanwhile): the key after an ENT waits
+// until the open firmware's key-in routine waits for a key again, for at
+// most this long.
+constexpr long long enter_wait_limit_frames = 250;
+constexpr std::size_t key_wait_flag = 0x4000 + 0x51;  // $6051 in ram: the key-in routine waits
+
+bool firmware_waits_for_key()
+{
+    return loaded_firmware == FirmwareSource::open_firmware && ram[key_wait_flag] != 0;
+}
 
 // Frames a key is held, and frames between two keys: the firmware's key
 // poll sees every press at this pace.
@@ -106,8 +129,17 @@ void queue_tap(long long& frame, std::pair<int, int> event)
 
 void deliver_due_keys()
 {
-    while (!pending_keys.empty() && pending_keys.front().frame <= totals.frames) {
+    while (!pending_keys.empty() && pending_keys.front().frame + key_delay <= totals.frames) {
         const KeyStroke stroke = pending_keys.front();
+        if (stroke.after_enter && !firmware_waits_for_key()) {
+            if (waiting_since < 0)
+                waiting_since = totals.frames;
+            if (totals.frames - waiting_since < enter_wait_limit_frames) {
+                key_delay = totals.frames + 1 - stroke.frame;
+                return;
+            }
+        }
+        waiting_since = -1;
         pending_keys.pop_front();
         EmulationLock lock;
         if (stroke.down)
@@ -186,15 +218,23 @@ void headless_run_frames(long long frames)
     totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool headless_typing() { return !pending_keys.empty(); }
+
 void headless_type(std::string_view text, long long at_frame)
 {
-    long long frame = std::max(at_frame, pending_keys.empty() ? 0 : pending_keys.back().frame + gap_frames);
+    if (pending_keys.empty()) {
+        key_delay = 0;
+        queued_caps = caps_lock == 1;
+        queued_enter = false;
+    }
+    long long frame = std::max(at_frame - key_delay, pending_keys.empty() ? 0 : pending_keys.back().frame + gap_frames);
     // Caps lock is on after power-on; track it to type either case.
-    bool caps = caps_lock == 1;
+    bool& caps = queued_caps;
     for (unsigned char ch : text) {
         auto choice = key_for_character(ch);
         if (!choice)
             continue;
+        const std::size_t first_stroke = pending_keys.size();
         bool shifted = choice->shifted;
         if (is_letter(ch)) {
             const bool want_caps = ch >= 'A' && ch <= 'Z';
@@ -213,6 +253,9 @@ void headless_type(std::string_view text, long long at_frame)
         queue_tap(frame, choice->host);
         if (shift)
             pending_keys.push_back({frame - gap_frames, false, shift->first, shift->second});
+        if (queued_enter)
+            pending_keys[first_stroke].after_enter = true;
+        queued_enter = ch == '\n';
     }
 }
 

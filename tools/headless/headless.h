@@ -36,6 +36,11 @@ void headless_run_frames(long long frames);
 // '\n' is Enter.
 void headless_type(std::string_view text, long long at_frame);
 
+// Queued keys are still to be typed. The key after an ENT waits (up to 5
+// seconds) until the open firmware waits for a key again, so that a line
+// that takes time (a BASIC command) loses none of the keys after it.
+bool headless_typing();
+
 const HeadlessTotals& headless_totals();
 
 // Writes the window as a BMP file; false on failure.

@@ -1,0 +1,177 @@
+// BASIC benchmark: the eight PCW benchmark programs typed into the open
+// firmware's BASIC, headless, each timed in emulated seconds at the
+// nominal 1 MHz (processor cycles from the ENT of RUN to the return of the
+// prompt, over 1,000,000), beside the published figures of BBC BASIC on
+// the BBC Micro and of Applesoft on the Apple II.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "tools/headless/headless.h"
+#include "tools/headless/screen_text.h"
+
+namespace {
+
+struct Benchmark {
+    const char* program;  // lines ended by '\n', typed as they stand
+    double bbc_micro;     // seconds
+    double applesoft;
+    const char* k_after = " 1000";  // what PRINT K shows after the run
+};
+
+const Benchmark benchmarks[] = {
+    {"20 FOR K=1 TO 1000\n40 NEXT K\n", 0.8, 1.3, " 1001"},
+    {"20 K=0\n30 K=K+1\n50 IF K<1000 THEN 30\n", 3.1, 8.5},
+    {"20 K=0\n30 K=K+1\n40 A=K/K*K+K-K\n50 IF K<1000 THEN 30\n", 8.1, 16.0},
+    {"20 K=0\n30 K=K+1\n40 A=K/2*3+4-5\n50 IF K<1000 THEN 30\n", 8.7, 17.8},
+    {"20 K=0\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n50 IF K<1000 THEN 30\n700 RETURN\n", 9.0, 19.1},
+    {"20 K=0\n25 DIM M(5)\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n46 FOR L=1 TO 5\n48 NEXT L\n"
+     "50 IF K<1000 THEN 30\n700 RETURN\n",
+     13.9, 28.6},
+    {"20 K=0\n25 DIM M(5)\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n46 FOR L=1 TO 5\n47 M(L)=A\n48 NEXT L\n"
+     "50 IF K<1000 THEN 30\n700 RETURN\n",
+     21.1, 44.8},
+    {"20 K=0\n30 K=K+1\n40 A=K^2\n45 B=LOG(K)\n47 C=SIN(K)\n50 IF K<1000 THEN 30\n", 49.9, 55.5},
+};
+
+constexpr const char* prompt = "Ok";
+constexpr const char* basic_key = "0";  // the start screen's entry for BASIC
+constexpr long long boot_frames = 60;
+constexpr long long answer_frames = 500;  // 10 s for BASIC to show its prompt
+constexpr long long run_limit_frames = 50 * 300;  // a test gets 300 emulated seconds
+constexpr long long cycles_per_frame = 19968;
+
+// The lowest row whose text is exactly `text`, or -1.
+int lowest_row(const std::string& text)
+{
+    for (int row = screen_text_rows - 1; row >= 0; --row)
+        if (screen_row(row) == text)
+            return row;
+    return -1;
+}
+
+void show_screen() { std::fputs(screen_text(true).c_str(), stderr); }
+
+// Types `text` and runs until it has been typed and `frames` more.
+void type_and_wait(const std::string& text, long long frames)
+{
+    headless_type(text, headless_totals().frames + 1);
+    while (headless_typing())
+        headless_run_frames(1);
+    headless_run_frames(frames);
+}
+
+// Runs frame by frame until a row below the lowest row showing `command`
+// holds the prompt; `answer` is what the rows between say, empty when
+// nothing. False when no prompt comes within `limit` frames.
+bool wait_for_answer(const std::string& command, long long limit, std::string& answer)
+{
+    for (long long f = 0; f < limit; ++f) {
+        headless_run_frames(1);
+        const int command_row = lowest_row(command);
+        const int prompt_row = lowest_row(prompt);
+        if (command_row < 0 || prompt_row <= command_row)
+            continue;
+        answer.clear();
+        for (int row = command_row + 1; row < prompt_row; ++row)
+            answer += (answer.empty() ? "" : " / ") + screen_row(row);
+        return true;
+    }
+    return false;
+}
+
+struct Outcome {
+    double seconds = -1;  // < 0: no figure
+    std::string fault;    // what went wrong, empty when nothing
+};
+
+// Types the program into a cleared screen, runs it, and checks that it
+// went through its 1000 rounds.
+Outcome run_benchmark(const Benchmark& benchmark)
+{
+    Outcome outcome;
+    // A clear screen for each test: its RUN is the only one shown.
+    type_and_wait(std::string("CLS\nNEW\n") + benchmark.program, 25);
+    type_and_wait("RUN", 5);
+    headless_type("\n", headless_totals().frames);
+    const long long start = headless_totals().cycles;
+    std::string answer;
+    if (!wait_for_answer("RUN", run_limit_frames, answer)) {
+        outcome.fault = "no prompt within " + std::to_string(run_limit_frames / 50) + " emulated seconds";
+        return outcome;
+    }
+    const double seconds = static_cast<double>(headless_totals().cycles - start) / 1e6;
+    if (!answer.empty()) {
+        outcome.fault = "RUN answered \"" + answer + "\"";
+        return outcome;
+    }
+    type_and_wait("PRINT K\n", 0);
+    if (!wait_for_answer("PRINT K", answer_frames, answer) || answer != benchmark.k_after) {
+        outcome.fault = "PRINT K after the run gave \"" + answer + "\", not \"" + benchmark.k_after + "\"";
+        return outcome;
+    }
+    outcome.seconds = seconds;
+    return outcome;
+}
+
+}  // namespace
+
+int main()
+{
+    // The machine's working directory (it creates kavrel.ini there).
+    char folder[] = "/tmp/kavrel-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    HeadlessConfig config;
+    config.working_directory = folder;
+    config.frame_skip = 64;  // the timing is emulated: drawing only costs host time
+    if (!headless_start(config))
+        return 1;
+    headless_run_frames(boot_frames);
+
+    int status = 0;
+    type_and_wait(basic_key, 0);
+    bool answered = false;
+    for (long long f = 0; f < answer_frames && !answered; ++f) {
+        headless_run_frames(1);
+        answered = lowest_row(prompt) >= 0;
+    }
+    if (!answered) {
+        std::fprintf(stderr, "bench_basic: BASIC does not answer: no \"%s\" prompt %lld frames after the key %s; the screen:\n",
+                     prompt, answer_frames, basic_key);
+        show_screen();
+        status = 1;
+    }
+
+    std::vector<Outcome> outcomes;
+    if (status == 0) {
+        for (const Benchmark& benchmark : benchmarks) {
+            outcomes.push_back(run_benchmark(benchmark));
+            if (!outcomes.back().fault.empty()) {
+                std::fprintf(stderr, "bench_basic: test %zu: %s; the screen:\n", outcomes.size(),
+                             outcomes.back().fault.c_str());
+                show_screen();
+                status = 1;
+            }
+        }
+    }
+
+    std::printf("PCW benchmarks in KAVREL BASIC: emulated seconds at 1 MHz (to %.2f s)\n",
+                static_cast<double>(cycles_per_frame) / 1e6);
+    std::printf("test  KAVREL  BBC Micro  Applesoft\n");
+    for (std::size_t i = 0; i < std::size(benchmarks); ++i) {
+        if (i < outcomes.size() && outcomes[i].seconds >= 0)
+            std::printf("%4zu  %6.2f  %9.1f  %9.1f\n", i + 1, outcomes[i].seconds, benchmarks[i].bbc_micro,
+                        benchmarks[i].applesoft);
+        else
+            std::printf("%4zu  %6s  %9.1f  %9.1f\n", i + 1, i < outcomes.size() ? "fault" : "-", benchmarks[i].bbc_micro,
+                        benchmarks[i].applesoft);
+    }
+    headless_stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}

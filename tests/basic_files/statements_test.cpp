@@ -4,6 +4,7 @@
 // program stopped while it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -420,6 +421,39 @@ TEST_F(FileStatements, DirKillDeviceAndMachineCode)
     EXPECT_EQ(code.segments[0].bytes.size(), 100u);
     EXPECT_EQ(code.start_address, 0xB010);
     EXPECT_EQ(error_of("LOADM \"CODE\",&HB000"), 5);  // would reach past $DFFF
+}
+
+// The BASIC programs of the sample disk and tape load, draw and play, wait
+// for a key, and end without an error.
+TEST_F(FileStatements, TheSampleProgramsLoadAndRun)
+{
+    const std::filesystem::path samples = std::filesystem::path(KAVREL_BINARY_DIR) / "software";
+    std::filesystem::copy_file(samples / "paint.fd", media("d.fd"));
+    std::filesystem::copy_file(samples / "snake.k7", media("t.k7"));
+    {
+        EmulationLock lock;
+        open_disk("d.fd");
+        open_tape("t.k7");
+    }
+    for (const char* load : {"LOAD \"DEMO\"", "LOAD \"CASS:SPIRAL\""}) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(enter(load, 6000));
+        EXPECT_EQ(rows_before_prompt(0).find("rr"), std::string::npos) << screen();
+        queue_keys("RUN\n");
+        int frames = 0;
+        const char* const waiting = "Une touche pour finir";
+        while (frames < 3000 && screen().find(waiting) == std::string::npos) {
+            run(10);
+            frames += 10;
+        }
+        ASSERT_LT(frames, 3000) << screen();
+        // The picture: most rows hold drawing, not text.
+        const std::string shown = screen();
+        EXPECT_GT(std::count(shown.begin(), shown.end(), '?'), 300) << shown;
+        queue_keys(" ");
+        ASSERT_TRUE(wait_ready(500));
+        EXPECT_EQ(screen_row(0), "Ok");
+    }
 }
 
 }  // namespace

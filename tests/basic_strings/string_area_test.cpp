@@ -286,8 +286,9 @@ TEST_F(StringRoutines, SetSizeKeepsTheStackMargin)
     EXPECT_EQ(word(strbot), memtop - 1000);
     EXPECT_EQ(word(strfree), memtop);
     EXPECT_EQ(r.regs.X, 0x7777);
-    // Right up to the margin is allowed, one byte more is not.
-    uint16_t most = static_cast<uint16_t>(memtop - arrays_end - 64);
+    // Right up to the margin and a stack of 256 bytes is allowed, one byte
+    // more is not.
+    uint16_t most = static_cast<uint16_t>(memtop - arrays_end - 64 - 256);
     r = call("str_set_size", {0, 0, 0, most});
     EXPECT_EQ(r.cc & cc_carry, 0);
     r = call("str_set_size", {0, 0, 0, static_cast<uint16_t>(most + 1)});

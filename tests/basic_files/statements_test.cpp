@@ -220,6 +220,7 @@ TEST_F(FileStatements, DataFilesWrittenWithPrintAndWriteReadBackWithInputAndEof)
             "10 OPEN \"O\",#1," + name,
             "20 FOR I=1 TO 3:WRITE #1,\"P\"+CHR$(48+I),I*100,-I/4:NEXT",
             "30 PRINT #1,\"A LINE, WITH A COMMA\"",
+            "35 PRINT #1,USING \"##.##\";3.14159",
             "40 CLOSE #1",
         }));
         ASSERT_TRUE(enter("RUN"));
@@ -229,16 +230,17 @@ TEST_F(FileStatements, DataFilesWrittenWithPrintAndWriteReadBackWithInputAndEof)
             "10 OPEN \"I\",#2," + name,
             "20 FOR I=1 TO 3:INPUT #2,N$,S,T:PRINT N$;S;T:NEXT",
             "30 LINE INPUT #2,L$:PRINT L$",
-            "40 PRINT EOF(2):CLOSE",
+            "40 LINE INPUT #2,U$:PRINT U$:PRINT EOF(2):CLOSE",
         }));
-        EXPECT_EQ(output("RUN"), "P1 100 -.25\nP2 200 -.5\nP3 300 -.75\nA LINE, WITH A COMMA\n-1\n");
+        EXPECT_EQ(output("RUN"), "P1 100 -.25\nP2 200 -.5\nP3 300 -.75\nA LINE, WITH A COMMA\n 3.14\n-1\n");
     }
     // The disk file holds WRITE's text (the disk of the first round).
     ASSERT_TRUE(enter("NEW"));
     use_disk(formatted_face());
     ASSERT_TRUE(enter_lines({"10 OPEN \"O\",#1,\"SCORES\"",
                              "20 FOR I=1 TO 3:WRITE #1,\"P\"+CHR$(48+I),I*100,-I/4:NEXT",
-                             "30 PRINT #1,\"A LINE, WITH A COMMA\"", "40 CLOSE #1"}));
+                             "30 PRINT #1,\"A LINE, WITH A COMMA\"", "35 PRINT #1,USING \"##.##\";3.14159",
+                             "40 CLOSE #1"}));
     ASSERT_TRUE(enter("RUN"));
     const Bytes disk = file_bytes(media("d.fd"));
     FileHeader header;
@@ -249,7 +251,7 @@ TEST_F(FileStatements, DataFilesWrittenWithPrintAndWriteReadBackWithInputAndEof)
                 read_disk_file(disk, entry, content, problem))
         << problem;
     EXPECT_EQ(entry.header.file_type, file_type_data);
-    EXPECT_EQ(content, text_bytes("\"P1\",100,-.25\r\"P2\",200,-.5\r\"P3\",300,-.75\rA LINE, WITH A COMMA\r"));
+    EXPECT_EQ(content, text_bytes("\"P1\",100,-.25\r\"P2\",200,-.5\r\"P3\",300,-.75\rA LINE, WITH A COMMA\r 3.14\r"));
 }
 
 TEST_F(FileStatements, DeviceFailuresAreBasicErrorsAndTheProgramIsKept)

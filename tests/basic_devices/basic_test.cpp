@@ -69,9 +69,30 @@ TEST_F(MachineStatements, DrawingStatementsDrawWhereTheySay)
     EXPECT_EQ(Bank2Machine::shown(200, 120), 6);
 }
 
+TEST_F(MachineStatements, LinesGoOnFromTheLastPoint)
+{
+    ASSERT_TRUE(enter_lines({
+        "10 CLS:PSET(10,100),1:LINE -(50,100),2",
+        "20 LINE(0,120)-(30,120),3:LINE -(30,150),3",
+        "30 BOX(60,60)-(80,80),5:LINE -(100,60),5",
+        "40 CIRCLE(200,100),10,6:LINE -(220,100),6:BOXF -(230,110),3",
+        "50 PLAY \"T1L1DO\":LINE -(240,110),1",
+    }));
+    ASSERT_TRUE(enter("RUN"));
+    for (int x = 10; x <= 50; ++x)
+        EXPECT_EQ(pixel(x, 100), 2) << x;
+    for (int y = 120; y <= 150; ++y)
+        EXPECT_EQ(pixel(30, y), 3) << y;
+    EXPECT_EQ(pixel(90, 70), 5) << "from the box's second corner";
+    EXPECT_EQ(pixel(100, 60), 5);
+    EXPECT_EQ(pixel(205, 100), 6) << "from the circle's centre";
+    EXPECT_EQ(pixel(225, 105), 3) << "a filled box from the line's end";
+    EXPECT_EQ(pixel(235, 110), 1) << "PLAY keeps the last point";
+}
+
 TEST_F(MachineStatements, WrongArgumentsAreIllegalFunctionCalls)
 {
-    for (const std::string line : {"PSET(9000,0)", "PSET(0,0),16", "CIRCLE(10,10),-1", "PALETTE 16,0", "PALETTE 0,4096",
+    for (const std::string line : {"PSET(9000,0)", "PSET(0,0),16", "BOX(0,0)-(9000,0)", "LINE(0,0)-(5,5),99,B", "CIRCLE(10,10),-1", "PALETTE 16,0", "PALETTE 0,4096",
                                    "PLAY \"DU\"", "PLAY \"O9\"", "PRINT STICK(2)", "SCREEN 16", "PAINT(10,10),1,16"}) {
         const std::string text = output(line);
         EXPECT_NE(text.find("Appel de fonction ill"), std::string::npos) << line << "\n" << screen();

@@ -107,8 +107,8 @@ void on_mouse_motion(int x, int y)
     mouse_y = y;
     light_pen_x = (x * 672) / settings.window_width - 16;
     light_pen_y = ((y - 20) * 216) / settings.window_height - 8;
-    if (ui_mode != 0 && mouse_button_down == 1)
-        on_mouse_press();
+    if (press_origin != PressOrigin::none)
+        on_mouse_drag();
 }
 
 namespace {
@@ -126,13 +126,10 @@ void handle_event(const SDL_Event& event)
         on_mouse_motion(event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        mouse_button_down = 1;
         on_mouse_press();
         break;
     case SDL_MOUSEBUTTONUP:
-        mouse_button_down = 0;
-        drag_dx = 0;
-        drag_dy = 0;
+        on_mouse_release();
         break;
     case SDL_VIDEORESIZE:
         set_window_size(event.resize.w, event.resize.h);

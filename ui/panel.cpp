@@ -21,6 +21,7 @@ SDL_Surface* panel_surface = nullptr;
 SDL_Rect panel_rect{};
 int drag_dx = 0;
 int drag_dy = 0;
+PressOrigin press_origin = PressOrigin::none;
 std::recursive_mutex panel_mutex;
 
 std::array<MenuAction, 4> options_menu_pages = {
@@ -94,27 +95,62 @@ DeferredPanelWaits::~DeferredPanelWaits()
 
 void on_mouse_press()
 {
+    const int mx = mouse_x;
     const int my = mouse_y;
     if (my <= 19) {
+        press_origin = PressOrigin::status_bar;
         emulation_paused = 1;
         click_status_bar();
         emulation_paused = 0;
         return;
     }
     bool inside = false;
+    bool on_strip = false;
     if (ui_mode > 0) {
         PanelLock lock;
-        inside = strictly_inside(mouse_x, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
+        inside = strictly_inside(mx, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
+        on_strip = inside && ui_mode < 1000 && my < panel_rect.y + 22;
     }
     if (inside) {
+        press_origin = on_strip ? PressOrigin::title_strip : PressOrigin::box;
         emulation_paused = 1;
         if (ui_mode < 1000)
             click_box();
         else
             click_list_or_menu();
+    } else {
+        // Over the picture with no box under the pointer: the light pen's button.
+        press_origin = PressOrigin::picture;
+        mouse_button_down = 1;
     }
     // Every press ends a pause, also one set with the PAUSE key.
     emulation_paused = 0;
+}
+
+void on_mouse_drag()
+{
+    if (press_origin != PressOrigin::title_strip || ui_mode == 0 || ui_mode >= 1000)
+        return;
+    const int mx = mouse_x;
+    const int my = mouse_y;
+    bool on_strip = false;
+    {
+        PanelLock lock;
+        on_strip = strictly_inside(mx, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h) &&
+                   my < panel_rect.y + 22;
+    }
+    // A pointer that left the strip before the box followed leaves the box behind.
+    if (on_strip)
+        drag_box();
+}
+
+void on_mouse_release()
+{
+    if (press_origin == PressOrigin::picture)
+        mouse_button_down = 0;
+    press_origin = PressOrigin::none;
+    drag_dx = 0;
+    drag_dy = 0;
 }
 
 void click_status_bar()

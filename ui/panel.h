@@ -48,7 +48,18 @@ struct DeferredPanelWaits {
 using MenuAction = void (*)();
 extern std::array<MenuAction, 4> options_menu_pages;
 
+// The pointer's button. A press acts once, where it begins: on the status
+// bar, on the open box (its title strip starts a drag) or on the picture,
+// where it is the light pen's button (mouse_button_down) until the release.
+// Moving with the button held drags a box grabbed by its title strip, or
+// moves the pen; it presses nothing else.
 void on_mouse_press();
+void on_mouse_drag();
+void on_mouse_release();
+
+enum class PressOrigin { none, status_bar, box, title_strip, picture };
+// Where the press being held began (none while the button is up).
+extern PressOrigin press_origin;
 
 struct HotSpot;
 

@@ -173,6 +173,29 @@ TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
     EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key :   N", grey_field));
 }
 
+// A press on key A, moved over Z E R T Y U I before the release, assigns
+// the host key to A alone: the keys passed over are not pressed.
+TEST_F(KeyboardPage, MovingOverKeysWithTheButtonHeldAssignsOnlyTheFirst)
+{
+    tap_key(SDLK_F12, 88);
+    const std::array<int, 8> row = {42, 34, 26, 18, 10, 2, 50, 58};  // A Z E R T Y U I
+    const HotSpot& first = key_hotspots[static_cast<std::size_t>(row[0])];
+    move_pointer(panel_rect.x + first.x + 5, panel_rect.y + first.y + 5);
+    press_button();
+    for (int k : row) {
+        const HotSpot& key = key_hotspots[static_cast<std::size_t>(k)];
+        move_pointer(panel_rect.x + key.x + 5, panel_rect.y + key.y + 5);
+    }
+    release_button();
+    EXPECT_EQ(key_map[88], 42);
+    auto expected = standard_keys();
+    expected[88] = 42;
+    for (int code = 0; code < 256; ++code)
+        if (code != 88 && expected[static_cast<std::size_t>(code)] == 42)
+            expected[static_cast<std::size_t>(code)] = 84;  // A's old host key is left without
+    EXPECT_EQ(key_map, expected);
+}
+
 TEST_F(KeyboardPage, ClickingBeforeAnyHostKeyRemovesTheKeysHostKeys)
 {
     ASSERT_EQ(key_map[57], 52);

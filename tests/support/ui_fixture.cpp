@@ -150,15 +150,12 @@ void move_pointer(int x, int y)
 
 void press_button()
 {
-    mouse_button_down = 1;
     on_mouse_press();
 }
 
 void release_button()
 {
-    mouse_button_down = 0;
-    drag_dx = 0;
-    drag_dy = 0;
+    on_mouse_release();
 }
 
 void click_at(int x, int y)

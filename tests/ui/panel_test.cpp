@@ -293,7 +293,9 @@ TEST_F(MenuTest, TheFirstRowOpensTheSettingsBox)
     EXPECT_EQ(raw_pixel(panel_surface, 4, 3), colour_title_blue);
 }
 
-TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonRepeatsIt)
+// A press acts once, where it began: moving with the button held repeats
+// nothing (it once rebuilt the menu at every step).
+TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonDoesNotRepeatIt)
 {
     open_menu();
     const int first = panel_generation;
@@ -306,9 +308,61 @@ TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonRepeatsIt)
     move_pointer(629, 10);
     move_pointer(630, 11);
     release_button();
-    move_pointer(631, 11);  // no button held: no action
-    EXPECT_EQ(panel_generation, first + 4);
+    move_pointer(631, 11);
+    EXPECT_EQ(panel_generation, first + 2);
     EXPECT_EQ(ui_mode, 1003);
+}
+
+// Pressing "Options" and moving down over the rows opens none of them: the
+// press acted where it began.
+TEST_F(MenuTest, MovingDownFromOptionsWithTheButtonHeldOpensNoRow)
+{
+    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
+    move_pointer(628, 10);
+    press_button();
+    EXPECT_EQ(ui_mode, 1003);
+    for (int y = 11; y <= 90; y += 3)
+        move_pointer(600, y);
+    release_button();
+    EXPECT_TRUE(chosen_rows.empty());
+    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(mouse_button_down, 0);
+}
+
+// The light pen's button is only a press over the picture with no box
+// under it: what the interface takes never reaches it.
+TEST_F(MenuTest, OnlyPressesOverThePictureReachTheLightPen)
+{
+    struct Case {
+        const char* where;
+        int x, y;
+        bool pen;
+    };
+    const Case cases[] = {
+        {"the status bar, away from the icons", 300, 10, false},
+        {"the Options icon", 628, 10, false},
+        {"the open menu", 600, 30, false},
+        {"the picture beside the menu", 100, 300, true},
+    };
+    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        open_menu();
+        move_pointer(c.x, c.y);
+        press_button();
+        EXPECT_EQ(mouse_button_down, c.pen ? 1 : 0);
+        move_pointer(c.x + 5, c.y + 5);  // held and moved
+        EXPECT_EQ(mouse_button_down, c.pen ? 1 : 0);
+        release_button();
+        EXPECT_EQ(mouse_button_down, 0);
+    }
+    // no box at all: anywhere on the picture is the pen
+    ui_mode = 0;
+    move_pointer(300, 200);
+    press_button();
+    EXPECT_EQ(mouse_button_down, 1);
+    release_button();
+    EXPECT_EQ(mouse_button_down, 0);
 }
 
 // --- message boxes: close button, inside and outside presses
@@ -442,6 +496,25 @@ TEST_F(UiTest, APointerThatLeavesTheBoxInOneStepLeavesItBehind)
     release_button();
     EXPECT_EQ(panel_rect.x, 10);
     EXPECT_EQ(panel_rect.y, 30);
+}
+
+// Dragged up against the status bar, the box stops there; the bar's own
+// presses (which close a box) are not made by a held button.
+TEST_F(UiTest, ABoxDraggedIntoTheStatusBarStaysOpen)
+{
+    show_error_message(11);  // at (10, 30)
+    drag(50, 35, 50, 2);
+    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(panel_rect.y, 20);
+    // pressing on the box's text and moving onto the title strip drags nothing
+    move_pointer(100, 80);
+    press_button();
+    move_pointer(100, 40);
+    move_pointer(110, 41);
+    release_button();
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 20);
+    EXPECT_EQ(ui_mode, 1);
 }
 
 TEST_F(UiTest, ANewGrabAfterAReleaseDoesNotMoveTheBox)

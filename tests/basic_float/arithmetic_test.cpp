@@ -58,6 +58,7 @@ void check_binary(FloatMachine& m, const char* routine, const char* op, const Nu
     long c = m.call(routine);
     if (cycles) *cycles += c;
     std::string what = binary_name(op, a, b);
+    EXPECT_EQ(m.arg(), a) << what << ": ARG is kept";
     ASSERT_EQ(m.carry(), want.error) << what;
     if (want.error) {
         EXPECT_EQ(m.b(), want.code) << what;

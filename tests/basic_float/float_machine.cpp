@@ -242,8 +242,10 @@ long FloatMachine::call(const std::string& name) {
     flat_memory_set_word(cpu.S, kReturnAddress);
     cpu.PC = target;
     long cycles = 8;  // the JSR that would have called it (extended)
+    uint16_t lowest = cpu.S;
     while (cpu.PC != kReturnAddress) {
         int c = cpu_step();
+        if (cpu.S < lowest) lowest = cpu.S;
         if (c < 0) {
             ADD_FAILURE() << name << ": opcode not implemented at " << std::hex << cpu.PC;
             break;
@@ -254,6 +256,7 @@ long FloatMachine::call(const std::string& name) {
             break;
         }
     }
+    stack_depth_ = kStackTop - lowest;
     EXPECT_EQ(cpu.Y, kYMark) << name << " changed Y";
     EXPECT_EQ(cpu.U, kUMark) << name << " changed U";
     EXPECT_EQ(cpu.S, kStackTop) << name << " left the stack unbalanced";

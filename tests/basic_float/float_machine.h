@@ -78,4 +78,8 @@ public:
     std::string buffer_text(uint16_t at) const;  // up to the 0
     std::size_t float_size() const;              // bytes of float.inc
     std::size_t ftrans_size() const;             // bytes of ftrans.inc
+    int stack_depth() const { return stack_depth_; }  // of the last call, its return address included
+
+private:
+    int stack_depth_ = 0;
 };

@@ -231,6 +231,32 @@ TEST(FloatTranscendental, PowerAccuracy) {
     std::printf("  ^    worst %.2f ulp, %6ld cycles\n", (double)worst, cycles / n);
 }
 
+TEST(FloatTranscendental, StackUse) {
+    FloatMachine m;
+    int deepest = 0;
+    struct Call {
+        const char* routine;
+        long double arg, fac;
+    };
+    for (const Call& c : std::vector<Call>{{"ft_pow", 0.3L, 7.7L},
+                                           {"ft_pow", 1.1L, 1000},
+                                           {"ft_pow", 2, -128},
+                                           {"ft_sin", 0, 1e30L},
+                                           {"ft_tan", 0, 100},
+                                           {"ft_atn", 0, 5},
+                                           {"ft_log", 0, 3},
+                                           {"ft_exp", 0, 3},
+                                           {"fp_to_text", 0, 1.5e-30L},
+                                           {"fp_sqr", 0, 2}}) {
+        m.set_arg(num(c.arg));
+        m.set_fac(num(c.fac));
+        m.call(c.routine);
+        std::printf("  %-10s %3d bytes of stack\n", c.routine, m.stack_depth());
+        deepest = std::max(deepest, m.stack_depth());
+    }
+    EXPECT_LE(deepest, 64);  // within the margin BASIC keeps below its stack
+}
+
 TEST(FloatTranscendental, Sizes) {
     FloatMachine m;
     std::printf("  float.inc %zu bytes, ftrans.inc %zu bytes\n", m.float_size(), m.ftrans_size());

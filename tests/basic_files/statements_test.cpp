@@ -16,6 +16,7 @@
 #include "machine/reset.h"
 #include "services/disk.h"
 #include "services/media_formats.h"
+#include "services/printer.h"
 #include "services/tape.h"
 #include "shell/audio.h"
 #include "shell/settings.h"
@@ -423,6 +424,19 @@ TEST_F(FileStatements, DirKillDeviceAndMachineCode)
     EXPECT_EQ(code.segments[0].bytes.size(), 100u);
     EXPECT_EQ(code.start_address, 0xB010);
     EXPECT_EQ(error_of("LOADM \"CODE\",&HB000"), 5);  // would reach past $DFFF
+}
+
+// A file opened on the printer prints what PRINT # and WRITE # give, each
+// line ended by CR LF as LPRINT ends it.
+TEST_F(FileStatements, ThePrinterIsAFileToWrite)
+{
+    close_printer_file();
+    ASSERT_TRUE(enter("OPEN \"O\",#1,\"LPRT:\":PRINT #1,\"HELLO\";2:WRITE #1,\"A\",3:CLOSE #1"));
+    close_printer_file();
+    std::ifstream in(folder / "kavrel-printer.txt", std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "HELLO 2 \r\n\"A\",3\r\n");
+    EXPECT_EQ(error_of("OPEN \"I\",#1,\"LPRT:\""), 54);
 }
 
 // The BASIC programs of the sample disk and tape load, draw and play, wait

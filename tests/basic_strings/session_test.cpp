@@ -227,6 +227,12 @@ TEST_F(BasicStrings, KeysForInkeyAndInput)
     queue_keys("XYZ");
     ASSERT_TRUE(wait_ready());
     EXPECT_EQ(output("PRINT A$"), printed("XYZ"));
+    // A program waiting on INKEY$ gets each key once, in order.
+    ASSERT_TRUE(enter_lines({"10 K$=INKEY$:IF K$=\"\" THEN 10", "20 PRINT K$;:IF K$<>\".\" THEN 10", "30 PRINT"}));
+    EXPECT_FALSE(enter("CLS:RUN", 50)) << "the program waits for keys";
+    queue_keys("AB.");
+    ASSERT_TRUE(wait_ready());
+    EXPECT_EQ(rows_before_prompt(), "AB.\n");
 }
 
 TEST_F(BasicStrings, ProgramLiteralsArePointedToTypedOnesCopied)

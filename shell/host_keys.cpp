@@ -143,8 +143,8 @@ void release_code(int code)
 
 void press_code(int sym, int code)
 {
-    last_key_sym = sym;
-    last_key_code = code;
+    // Escape and Pause keep their fixed roles: they are never the key that
+    // a click on a mapping page assigns.
     if (sym == SDLK_ESCAPE) {
         machine_reset();
         emulation_paused = 0;
@@ -154,6 +154,8 @@ void press_code(int sym, int code)
         emulation_paused = 1;
         return;
     }
+    last_key_sym = sym;
+    last_key_code = code;
     // Alt and AltGr first let go of whatever the Ctrl key drives, so that
     // AltGr (sent with a left Ctrl by some hosts) gives ACC without CNT.
     if (code == alt_code)

@@ -196,6 +196,22 @@ TEST_F(KeyboardPage, MovingOverKeysWithTheButtonHeldAssignsOnlyTheFirst)
     EXPECT_EQ(key_map, expected);
 }
 
+// Escape (reset) and Pause keep their roles: pressed on a mapping page
+// they are not remembered as the key to assign, and the information line
+// goes on showing what a click will assign.
+TEST_F(KeyboardPage, EscapeAndPauseAreNeverAssigned)
+{
+    settings.language = 1;
+    tap_key(SDLK_F12, 88);
+    tap_key(SDLK_ESCAPE, 1);
+    tap_key(SDLK_PAUSE, 0);
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+    click_key(20);
+    EXPECT_EQ(key_map[88], 20) << "F12 is the key assigned";
+    EXPECT_EQ(key_map[1], standard_keys()[1]) << "Escape's code is left alone";
+    EXPECT_EQ(codes_mapped_to(key_map, 20), 1);
+}
+
 TEST_F(KeyboardPage, ClickingBeforeAnyHostKeyRemovesTheKeysHostKeys)
 {
     ASSERT_EQ(key_map[57], 52);

@@ -205,14 +205,16 @@ TEST_F(BasicStrings, StringFormulaTooComplex)
 TEST_F(BasicStrings, MachineFunctions)
 {
     EXPECT_EQ(output("POKE 30000,171:PRINT PEEK(30000)"), printed(" 171"));
-    // A routine that spoils DP, Y and U: BASIC carries on after it.
-    // LDA #0, TFR A,DP, LDY #0, LDU #0, RTS
-    const int routine[] = {134, 0, 31, 139, 16, 142, 0, 0, 206, 0, 0, 57};
+    // A routine that spoils the interrupt mask, DP, Y and U: BASIC carries
+    // on after it, and the timer still ticks.
+    // ORCC #$50, LDA #0, TFR A,DP, LDY #0, LDU #0, RTS
+    const int routine[] = {26, 80, 134, 0, 31, 139, 16, 142, 0, 0, 206, 0, 0, 57};
     std::string pokes;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 14; ++i)
         pokes += (i ? ":POKE " : "POKE ") + std::to_string(30000 + i) + "," + std::to_string(routine[i]);
     ASSERT_TRUE(enter(pokes));
     EXPECT_EQ(output("EXEC 30000:PRINT \"BACK\""), printed("BACK"));
+    EXPECT_EQ(output("EXEC 30000:T=TIMER:FOR I=1 TO 100:NEXT:PRINT TIMER<>T"), printed("-1"));
     EXPECT_EQ(output("A$=\"HI\":PRINT PEEK(VARPTR(A$))"), printed(" 2"));
     EXPECT_EQ(output("PRINT FRE(0)>28000"), printed("-1"));
     EXPECT_EQ(output("TIMER=1000:T=TIMER:PRINT T>=1000 AND T<1100"), printed("-1"));

@@ -51,6 +51,12 @@ TEST_F(Graphics, PointOffThePictureIsMinusOne)
         args(p[0], p[1]);
         EXPECT_EQ(call(d_point).d(), 0xFFFF) << p[0] << "," << p[1];
     }
+    // and points drawn there go nowhere
+    mark_outside();
+    for (const auto& p : off)
+        EXPECT_FALSE(pset(p[0], p[1], red).carry);
+    EXPECT_EQ(count(red), 0);
+    EXPECT_TRUE(outside_intact());
 }
 
 TEST_F(Graphics, TextAndBackgroundColoursStandIn)

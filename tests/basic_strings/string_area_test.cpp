@@ -520,3 +520,29 @@ TEST_F(StringRoutines, CollectionIsLinear)
         EXPECT_EQ(described(static_cast<uint16_t>(first + 3 * (i * 7 % 300))),
                   std::string(20, static_cast<char>('a' + i % 26)));
 }
+
+// The longest strings (blocks of 258 bytes) and the shortest ones move
+// intact, whatever the sizes of the garbage between them.
+TEST_F(StringRoutines, CollectionMovesLongestAndShortestStrings)
+{
+    layout("", 2000);
+    std::vector<std::pair<uint16_t, std::string>> held;
+    const int sizes[] = {255, 1, 254, 2, 255, 3};
+    for (int i = 0; i < 6; ++i) {
+        temp_copy(std::string(static_cast<std::size_t>(1 + i * 50), '#'));
+        call("str_drop_temps", {});
+        std::string text;
+        for (int k = 0; k < sizes[i]; ++k) text += static_cast<char>('A' + (k * 7 + i) % 26);
+        uint16_t v = add_variable("V" + std::to_string(i), vt_string);
+        ASSERT_EQ(call("str_assign", {v, 0, temp_copy(text), 0}).error, -1);
+        held.push_back({v, text});
+    }
+    call("str_collect", {});
+    unsigned used_bytes = 0;
+    for (auto& [v, text] : held) {
+        EXPECT_EQ(described(v), text);
+        used_bytes += static_cast<unsigned>(text.size() + 3);
+    }
+    EXPECT_EQ(used(word(strfree)), used_bytes);
+    EXPECT_TRUE(blocks_tile_area());
+}

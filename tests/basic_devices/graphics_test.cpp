@@ -227,6 +227,22 @@ TEST_F(Graphics, CirclesAreClippedAtTheEdges)
     args(100, 100, 0, 0, yellow, 0);
     EXPECT_FALSE(call(d_circle).carry);
     EXPECT_EQ(shown(100, 100), yellow) << "radius 0 is a point";
+    // wholly off the picture, on each side, and around it: nothing drawn, quickly
+    const int off[][3] = {{-200, 100, 150}, {600, 100, 250}, {160, -400, 300}, {160, 500, 299}, {160, 100, 8000}};
+    const int before = count(yellow) + count(green);
+    for (const auto& c : off) {
+        args(c[0], c[1], 0, 0, red, c[2]);
+        std::vector<Edge> edges;
+        long long cycles = 0;
+        EXPECT_FALSE(call_sound(d_circle, 0, 0, 0, edges, cycles).carry);
+        if (c[2] < 8000)
+            EXPECT_LT(cycles, 2000) << c[0] << "," << c[1];
+        else
+            EXPECT_LT(cycles, 5000000) << "a circle around the whole picture";
+    }
+    EXPECT_EQ(count(red), 0);
+    EXPECT_EQ(count(yellow) + count(green), before);
+    EXPECT_TRUE(outside_intact());
 }
 
 TEST_F(Graphics, PaintFillsAClosedShapeAndStopsAtItsBorder)

@@ -176,7 +176,12 @@ TEST(FloatTranscendental, PowerExactCases) {
                                            {2, 126, std::ldexp(1.0L, 126)},
                                            {2, -128, std::ldexp(1.0L, -128)},
                                            {4, 0.5L, 2},
-                                           {-3, 1, -3}}) {
+                                           {-3, 1, -3},
+                                           {-2, -3, -0.125L},
+                                           {-0.5L, 3, -0.125L},
+                                           {-1.5L, 3, -3.375L},
+                                           {-1, 40001, -1},
+                                           {-1, 1e10L, 1}}) {
         Num got = power(m, c.x, c.y);
         EXPECT_FALSE(m.carry()) << (double)c.x << "^" << (double)c.y;
         EXPECT_EQ(got, num(c.want)) << (double)c.x << "^" << (double)c.y << " got " << describe(got);
@@ -224,11 +229,24 @@ TEST(FloatTranscendental, PowerAccuracy) {
         ASSERT_FALSE(m.carry()) << (double)x << "^" << (double)y;
         long double u = ulps(got, exact);
         worst = std::max(worst, u);
-        // The error grows with |y ln x|: 4 units plus one per unit of it.
-        long double allowed = 4 + std::fabs(to_long_double(num(y)) * std::log(to_long_double(num(x))));
+        // The error grows with |y ln x| (ln x is good to about 1.5 units):
+        // 4 units plus 1.5 per unit of it.
+        long double allowed = 4 + 1.5L * std::fabs(to_long_double(num(y)) * std::log(to_long_double(num(x))));
         ASSERT_LE(u, allowed) << (double)x << "^" << (double)y << " got " << describe(got);
     }
     std::printf("  ^    worst %.2f ulp, %6ld cycles\n", (double)worst, cycles / n);
+    // A negative base to a whole power: the sign from the power's parity.
+    for (int k = 0; k < 200; ++k) {
+        long double x = -uniform(rng, 0.5L, 1.5L);
+        long double y = std::round(uniform(rng, -40000, 40000));
+        long double exact = std::pow(to_long_double(num(x)), y);
+        if (std::fabs(exact) > 1e37L || std::fabs(exact) < 1e-37L) continue;
+        Num got = power(m, x, y);
+        ASSERT_FALSE(m.carry()) << (double)x << "^" << (double)y;
+        EXPECT_EQ(got.neg, exact < 0) << (double)x << "^" << (double)y;
+        EXPECT_LE(ulps(got, exact), 4 + 1.5L * std::fabs(y * std::log(std::fabs(to_long_double(num(x))))))
+            << (double)x << "^" << (double)y;
+    }
 }
 
 TEST(FloatTranscendental, StackUse) {

@@ -209,6 +209,9 @@ TEST(FloatTranscendental, PowerExactCases) {
         EXPECT_TRUE(m.carry()) << (double)c.x << "^" << (double)c.y;
         EXPECT_EQ(m.b(), c.code) << (double)c.x << "^" << (double)c.y;
     }
+    long square_cycles = 0;
+    for (int k = 1; k <= 100; ++k) power(m, k * 9.5L, 2, &square_cycles);
+    std::printf("  K^2  %6ld cycles\n", square_cycles / 100);
     EXPECT_EQ(power(m, 10, -39), Num{}) << "below the smallest number: 0";
     EXPECT_FALSE(m.carry());
 }

@@ -221,8 +221,22 @@ TEST_F(MachineStatements, LprintAndLlistGoToThePrinterFile)
     ASSERT_TRUE(enter_lines({"10 PRINT \"X\"", "20 GOTO 10"}));
     ASSERT_TRUE(enter("LLIST"));
     EXPECT_EQ(printed(folder), numbers + "KAVREL caf\xE9\r\n10 PRINT \"X\"\r\n20 GOTO 10\r\n");
-    ASSERT_TRUE(enter("LLIST 20"));
-    EXPECT_EQ(printed(folder).substr(printed(folder).size() - 12), "20 GOTO 10\r\n");
+    // LIST's ranges
+    struct Range { std::string command, listed; };
+    const Range ranges[] = {{"LLIST 20", "20 GOTO 10\r\n"},
+                            {"LLIST -10", "10 PRINT \"X\"\r\n"},
+                            {"LLIST 15-", "20 GOTO 10\r\n"},
+                            {"LLIST 10-20", "10 PRINT \"X\"\r\n20 GOTO 10\r\n"},
+                            {"LLIST 11-19", ""}};
+    for (const Range& r : ranges) {
+        const std::string before = printed(folder);
+        ASSERT_TRUE(enter(r.command));
+        EXPECT_EQ(printed(folder).substr(before.size()), r.listed) << r.command;
+    }
+    // PRINT USING's fields
+    const std::string before = printed(folder);
+    ASSERT_TRUE(enter("LPRINT TAB(5);\"!\";:LPRINT USING \"##.#\";3.14159"));
+    EXPECT_EQ(printed(folder).substr(before.size()), "     ! 3.1\r\n");
     EXPECT_EQ(output("PRINT 1"), " 1\n") << "the screen is the output again";
 }
 

@@ -49,9 +49,10 @@ bool queued_enter = false;
 constexpr long long enter_wait_limit_frames = 250;
 constexpr std::size_t key_wait_flag = 0x4000 + 0x51;  // $6051 in ram: the key-in routine waits
 
+// With the maker's firmware there is no such flag to look at: no wait.
 bool firmware_waits_for_key()
 {
-    return loaded_firmware == FirmwareSource::open_firmware && ram[key_wait_flag] != 0;
+    return loaded_firmware != FirmwareSource::open_firmware || ram[key_wait_flag] != 0;
 }
 
 // Frames a key is held, and frames between two keys: the firmware's key

@@ -410,8 +410,21 @@ TEST(FloatArithmetic, CycleCounts) {
         m.set_d(static_cast<uint16_t>(rng() % 2001 - 1000));
         from_int.total += m.call("fp_from_int"), ++from_int.count;
     }
+    // The benchmark's shapes: K+1, K/2, K/2*3 for K = 1..1000.
+    Timing k_plus_1{"fp_add K+1"}, k_div_2{"fp_div K/2"}, k_mul_3{"fp_mul K/2*3"};
+    for (int k = 1; k <= 1000; ++k) {
+        m.set_arg(num(k));
+        m.set_fac(num(1));
+        k_plus_1.total += m.call("fp_add"), ++k_plus_1.count;
+        m.set_arg(num(k));
+        m.set_fac(num(2));
+        k_div_2.total += m.call("fp_div"), ++k_div_2.count;
+        m.set_arg(m.fac());
+        m.set_fac(num(3));
+        k_mul_3.total += m.call("fp_mul"), ++k_mul_3.count;
+    }
     std::printf("  cycles per call (average, JSR included):\n");
-    for (const Timing* t : {&add, &sub, &mul, &div, &load, &store, &cmp, &from_int})
+    for (const Timing* t : {&add, &sub, &mul, &div, &load, &store, &cmp, &from_int, &k_plus_1, &k_div_2, &k_mul_3})
         std::printf("  %-32s %6ld\n", t->name, t->total / t->count);
     std::printf("  float.inc: %zu bytes\n", m.float_size());
     EXPECT_GT(add.total, 0);

@@ -56,9 +56,9 @@ bool holds_open_firmware()
 
 class FirmwareChoice : public ::testing::Test {
 protected:
-    ScratchDirectory directory;
-    std::filesystem::path internal_path() const { return directory.path / "roms" / "internal.rom"; }
-    std::filesystem::path monitor_path() const { return directory.path / "roms" / "monitor.rom"; }
+    ScratchDirectory directory{"kavrel-machine-test", false};
+    std::filesystem::path internal_path() const { return directory.path() / "roms" / "internal.rom"; }
+    std::filesystem::path monitor_path() const { return directory.path() / "roms" / "monitor.rom"; }
     void SetUp() override
     {
         // Something that neither the dumps nor the open firmware hold.
@@ -82,7 +82,7 @@ TEST_F(FirmwareChoice, DumpsWithoutTrapsArePatched)
     std::vector<uint8_t> monitor = patterned(16384, 2);
     write_file(internal_path(), internal);
     write_file(monitor_path(), monitor);
-    EXPECT_EQ(load_firmware_images(directory.path.string()), FirmwareSource::dumps);
+    EXPECT_EQ(load_firmware_images(directory.path().string()), FirmwareSource::dumps);
     apply_traps(internal, monitor);
     EXPECT_TRUE(holds(internal_rom, internal));
     EXPECT_TRUE(holds(monitor_rom, monitor));
@@ -107,7 +107,7 @@ TEST_F(FirmwareChoice, DumpsThatHoldTheTrapsAreUnchanged)
     apply_traps(internal, monitor);
     write_file(internal_path(), internal);
     write_file(monitor_path(), monitor);
-    EXPECT_EQ(load_firmware_images(directory.path.string()), FirmwareSource::dumps);
+    EXPECT_EQ(load_firmware_images(directory.path().string()), FirmwareSource::dumps);
     EXPECT_TRUE(holds(internal_rom, internal));
     EXPECT_TRUE(holds(monitor_rom, monitor));
 }
@@ -134,13 +134,13 @@ TEST_F(FirmwareChoice, MissingOrWrongSizedDumpsFallBackToTheOpenFirmware)
 {
     for (const BadDumpCase& c : bad_dump_cases) {
         SetUp();
-        std::filesystem::remove_all(directory.path / "roms");
-        std::filesystem::create_directories(directory.path / "roms");
+        std::filesystem::remove_all(directory.path() / "roms");
+        std::filesystem::create_directories(directory.path() / "roms");
         if (c.internal_size >= 0)
             write_file(internal_path(), patterned(static_cast<std::size_t>(c.internal_size), 3));
         if (c.monitor_size >= 0)
             write_file(monitor_path(), patterned(static_cast<std::size_t>(c.monitor_size), 4));
-        EXPECT_EQ(load_firmware_images(directory.path.string()), FirmwareSource::open_firmware) << c.what;
+        EXPECT_EQ(load_firmware_images(directory.path().string()), FirmwareSource::open_firmware) << c.what;
         EXPECT_TRUE(holds_open_firmware()) << c.what;
     }
 }
@@ -149,13 +149,13 @@ TEST_F(FirmwareChoice, DirectoriesNamedLikeTheDumpsAreNotDumps)
 {
     std::filesystem::create_directories(internal_path());
     write_file(monitor_path(), patterned(16384, 4));
-    EXPECT_EQ(load_firmware_images(directory.path.string()), FirmwareSource::open_firmware);
+    EXPECT_EQ(load_firmware_images(directory.path().string()), FirmwareSource::open_firmware);
     EXPECT_TRUE(holds_open_firmware());
 }
 
 TEST_F(FirmwareChoice, MissingDirectoryGivesTheOpenFirmware)
 {
-    EXPECT_EQ(load_firmware_images((directory.path / "nowhere").string()), FirmwareSource::open_firmware);
+    EXPECT_EQ(load_firmware_images((directory.path() / "nowhere").string()), FirmwareSource::open_firmware);
     EXPECT_TRUE(holds_open_firmware());
 }
 

@@ -1,10 +1,12 @@
 // Helpers shared by the machine tests: a known map state without going
-// through power_on, and a scratch directory.
+// through power_on, and a scratch folder (not entered) for image files.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "support/scratch_directory.h"
 
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
@@ -28,13 +30,3 @@ inline void reset_map_state()
     beam_line = 0;
     beam_cycle = 0;
 }
-
-// A directory of its own below the system's temporary directory, removed
-// with the object.
-struct ScratchDirectory {
-    std::filesystem::path path;
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-};

@@ -43,7 +43,7 @@ void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 // a placeholder where the date goes.
 class PowerOn : public ::testing::Test {
 protected:
-    ScratchDirectory directory;
+    ScratchDirectory directory{"kavrel-machine-test", false};
     std::string saved_directory;
     DateSource saved_date_source = nullptr;
 
@@ -58,11 +58,11 @@ protected:
         monitor[0x3FFF] = 0x42;
         monitor[0x1FF8] = 0xE9;  // IRQ vector of bank 0: $E900
         monitor[0x1FF9] = 0x00;
-        write_file(directory.path / "roms" / "internal.rom", internal);
-        write_file(directory.path / "roms" / "monitor.rom", monitor);
+        write_file(directory.path() / "roms" / "internal.rom", internal);
+        write_file(directory.path() / "roms" / "monitor.rom", monitor);
         saved_directory = firmware_directory;
         saved_date_source = date_source;
-        firmware_directory = directory.path.string();
+        firmware_directory = directory.path().string();
         date_source = fifth_of_march_2024;
         // Leftovers that power-on must clear.
         ram.fill(0x5C);

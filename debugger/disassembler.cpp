@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cpu6809/cpu.h"
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 
 uint16_t disasm_cursor = 0;
 

@@ -10,7 +10,7 @@
 #include "asm_test_util.h"
 #include "cpu6809/cpu.h"
 #include "debugger/disassembler.h"
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 #include "support/flat_memory.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "cpu6809/cpu.h"
 #include "debugger/disassembler.h"
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 #include "support/flat_memory.h"
 
 namespace {
@@ -88,7 +88,7 @@ const LineCase line_cases[] = {
     {0x2000, {0x3C, 0xEF}, "2000 3CEF       CWAI   #$EF                20", 0x2002},
     {0x2000, {0x13}, "2000 13         SYNC                       4", 0x2001},
     {0x2000, {0xAC, 0x84}, "2000 AC84       CMPX   ,X                  4", 0x2002},
-    {0x2000, {0xAD, 0x94}, "2000 AD94       JSR    [,X]                8", 0x2002},
+    {0x2000, {0xAD, 0x94}, "2000 AD94       JSR    [,X]                10", 0x2002},
     {0x2000, {0x30, 0x8D, 0x10, 0x00}, "2000 308D1000   LEAX   $3004,PCR           9", 0x2004},
     {0x2000, {0x31, 0x8C, 0x80}, "2000 318C80     LEAY   $1F83,PCR           5", 0x2003},
     {0x2000, {0xA6, 0x87}, "2000 A687       LDA    invalid             4", 0x2002},

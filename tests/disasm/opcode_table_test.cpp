@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ const EntryCase entry_cases[] = {
     {0x8E, "LDX", MODE_IMMEDIATE16, 3},     {0x97, "STA", MODE_DIRECT, 4},
     {0x9D, "JSR", MODE_DIRECT, 7},          {0x9F, "STX", MODE_DIRECT, 5},
     {0xA3, "SUBD", MODE_INDEXED, 6},        {0xAC, "CMPX", MODE_INDEXED, 4},
-    {0xAD, "JSR", MODE_INDEXED, 5},         {0xAE, "LDX", MODE_INDEXED, 5},
+    {0xAD, "JSR", MODE_INDEXED, 7},         {0xAE, "LDX", MODE_INDEXED, 5},
     {0xB3, "SUBD", MODE_EXTENDED, 7},       {0xBC, "CMPX", MODE_EXTENDED, 7},
     {0xBD, "JSR", MODE_EXTENDED, 8},        {0xBF, "STX", MODE_EXTENDED, 6},
     {0xC3, "ADDD", MODE_IMMEDIATE16, 4},    {0xCC, "LDD", MODE_IMMEDIATE16, 3},

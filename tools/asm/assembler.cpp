@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 #include "tools/asm/asm_internal.h"
 
 namespace asm6809 {

@@ -1,4 +1,4 @@
-#include "debugger/opcode_table.h"
+#include "cpu6809/opcode_table.h"
 
 #include <string_view>
 
@@ -130,7 +130,7 @@ constexpr std::array<OpcodeEntry, 768> build_opcode_table() {
             b.set(0x8F + r * 16, "STX", wide_modes[r], load_cycles[r]);
             b.set(0xCD + r * 16, "STD", wide_modes[r], load_cycles[r]);
             b.set(0xCF + r * 16, "STU", wide_modes[r], load_cycles[r]);
-            constexpr int jsr_cycles[4] = {0, 7, 5, 8};
+            constexpr int jsr_cycles[4] = {0, 7, 7, 8};
             b.set(0x8D + r * 16, "JSR", wide_modes[r], jsr_cycles[r]);
         }
     }

@@ -1,5 +1,7 @@
 #include "ui/drawing.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "shell/app.h"
@@ -69,6 +71,31 @@ constexpr FieldStyle field_styles[5] = {
 
 }  // namespace
 
+namespace {
+
+void restore_alpha(SDL_Surface* surface, SDL_Rect rect, uint32_t colour)
+{
+    const uint32_t mask = surface->format->Amask;
+    if (mask == 0 || surface->format->BytesPerPixel != 4)
+        return;
+    const int x0 = std::max<int>(rect.x, 0);
+    const int y0 = std::max<int>(rect.y, 0);
+    const int x1 = std::min<int>(rect.x + rect.w, surface->w);
+    const int y1 = std::min<int>(rect.y + rect.h, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0)
+        return;
+    auto* rows = static_cast<uint8_t*>(surface->pixels);
+    for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = x0; x < x1; ++x)
+            row[x] = (row[x] & ~mask) | (colour & mask);
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+}
+
+}  // namespace
+
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style)
 {
     return draw_text_field_in(surface, text, rect, style, font_sans_11);
@@ -110,6 +137,12 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
         show_sdl_error(12);
         return false;
     }
+    // The blit blends the text's colours into the field but leaves its own
+    // alpha in the surface's alpha channel; a field of an overlay surface
+    // (the status bar, a box) must keep the alpha it was filled with, or the
+    // window would show through it when the overlay is laid over the picture.
+    if (look.filled)
+        restore_alpha(surface, rect, look.fill);
     return true;
 }
 

@@ -1,11 +1,14 @@
 // The status bar: background, counter and name fields, the five icons at
 // every window width.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "services/tape.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "shell/window.h"
 #include "support/ui_fixture.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
@@ -100,6 +103,81 @@ TEST_F(StatusBarTest, TheCounterShowsBlockAndLengthWhileATapeIsOpen)
     tape_file = nullptr;
     draw_tape_counter();
     EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);
+}
+
+// The window's pixels of a status bar field, as last presented.
+std::vector<uint32_t> window_field(SDL_Rect field)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = field.y; y < field.y + field.h; ++y)
+        for (int x = field.x; x < field.x + field.w && x < screen_surface->w; ++x)
+            pixels.push_back(raw_pixel(screen_surface, x, y));
+    return pixels;
+}
+
+void present_status_bar()
+{
+    status_refresh_countdown = 0;
+    refresh_screen();
+}
+
+// Each name is drawn whole and clean at every window size, after a change
+// of medium and after a resize: the field keeps the alpha it is filled with
+// (the text once left its own there, so that the window showed through),
+// and the window shows exactly what a fresh drawing of the new name shows.
+TEST_F(StatusBarTest, NamesAreDrawnWholeAfterEveryChangeAndResize)
+{
+    const SDL_Rect fields[] = {make_rect(80, 2, 100, 15), make_rect(210, 2, 100, 15), make_rect(362, 2, 100, 15)};
+    std::string* names[] = {&tape_name, &disk_name, &cartridge_name};
+    for (int width : {336, 672, 700, 1344}) {
+        SCOPED_TRACE(width);
+        ui_set_window(width, 432);
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(f);
+            // what a fresh window shows for the second name
+            *names[f] = "other.rom";
+            redraw_status_bar();
+            present_status_bar();
+            const std::vector<uint32_t> fresh = window_field(fields[f]);
+            // the first name, then the second over it
+            *names[f] = "rainbow.rom";
+            redraw_status_bar();
+            present_status_bar();
+            *names[f] = "other.rom";
+            redraw_status_bar();
+            present_status_bar();
+            // (the window's status rows are blended over again at each
+            // present: a channel may differ by a step of rounding)
+            const std::vector<uint32_t> now = window_field(fields[f]);
+            ASSERT_EQ(now.size(), fresh.size());
+            int stale = 0;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                for (int shift : {0, 8, 16})
+                    stale += std::abs(static_cast<int>((now[i] >> shift) & 0xFF) -
+                                      static_cast<int>((fresh[i] >> shift) & 0xFF)) > 2;
+            EXPECT_EQ(stale, 0) << "stale pixels in the field";
+            for (int y = fields[f].y; y < fields[f].y + fields[f].h; ++y)
+                for (int x = fields[f].x; x < fields[f].x + fields[f].w; ++x)
+                    ASSERT_NE(raw_pixel(status_bar_surface, x, y) >> 24, 0u) << "see-through at " << x << "," << y;
+            *names[f] = "";
+        }
+    }
+    // after a resize the names are drawn again, whole
+    cartridge_name = "rainbow.rom";
+    ui_set_window(700, 432);
+    redraw_status_bar();
+    present_status_bar();
+    const std::vector<uint32_t> before = window_field(fields[2]);
+    ui_set_window(672, 432);
+    ui_set_window(700, 432);
+    present_status_bar();
+    const std::vector<uint32_t> after = window_field(fields[2]);
+    ASSERT_EQ(after.size(), before.size());
+    int stale = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        for (int shift : {0, 8, 16})
+            stale += std::abs(static_cast<int>((after[i] >> shift) & 0xFF) - static_cast<int>((before[i] >> shift) & 0xFF)) > 2;
+    EXPECT_EQ(stale, 0);
 }
 
 struct Placement {

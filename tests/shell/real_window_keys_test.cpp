@@ -1,7 +1,10 @@
 // Keys typed into a real X window (a private Xvfb server, keys sent with
-// xdotool) reach on_key_down as the set-1 codes of the key tables.
+// xdotool) reach on_key_down as the set-1 codes of the key tables, and,
+// typed at 30 keys a second, reach the running machine's console whole.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/memory_map.h"
+#include "shell/app.h"
+#include "shell/audio.h"
 #include "shell/host_keys.h"
 #include "shell/key_translation.h"
+#include "tools/headless/screen_text.h"
 
 namespace {
 
@@ -216,6 +223,125 @@ TEST(RealWindow, TypedKeysArriveAsSet1Codes)
     for (int code : codes)
         seen += std::to_string(code) + " ";
     EXPECT_EQ(found, expected.size()) << "codes seen: " << seen;
+}
+
+// The whole program's way of running, in a real window: the machine runs
+// on its clock thread in bursts of one audio buffer while the event loop
+// hands it the keys; xdotool types a monitor line at 30 keys a second (the
+// digits need SHIFT on the TO9+ keyboard; the host key in the place of M
+// is the semicolon). Writes the screen row the monitor echoed it on, and
+// the bytes it stored, to `out`.
+[[noreturn]] void type_into_machine(int display, int out, const std::string& folder)
+{
+    const std::string name = ":" + std::to_string(display);
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (chdir(folder.c_str()) != 0)
+        _exit(2);
+    start_up_machine_and_window();
+    start_silent_clock();
+    const std::string title = "kavrel typing check " + std::to_string(getpid());
+    SDL_WM_SetCaption(title.c_str(), nullptr);
+
+    // Start screen key 1 (SHIFT and 1 on the TO9+) opens the monitor.
+    std::vector<std::string> keys = {"shift+1"};
+    // "M 7000 12 34 56 78 9A BC" and ENT
+    const std::vector<std::string> line = {"semicolon", "space",   "shift+7", "shift+0", "shift+0", "shift+0",
+                                           "space",     "shift+1", "shift+2", "space",   "shift+3", "shift+4",
+                                           "space",     "shift+5", "shift+6", "space",   "shift+7", "shift+8",
+                                           "space",     "shift+9", "q",       "space",   "b",       "c",
+                                           "Return"};
+    std::vector<std::string> typist = {"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync",
+                                       "sleep",   "1.5",    "key",    "shift+1", "sleep", "1", "key", "--delay", "33"};
+    typist.insert(typist.end(), line.begin(), line.end());
+    const pid_t typing = spawn(typist);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    bool typist_done = false;
+    auto quiet_since = Clock::now();
+    while (Clock::now() < deadline) {
+        SDL_Event event;
+        bool got = false;
+        {
+            EmulationLock lock;
+            got = SDL_PollEvent(&event) != 0;
+        }
+        if (got) {
+            EmulationLock lock;
+            if (event.type == SDL_KEYDOWN)
+                on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
+            else if (event.type == SDL_KEYUP)
+                on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
+            continue;
+        }
+        if (!typist_done && exited(typing)) {
+            typist_done = true;
+            quiet_since = Clock::now();
+        }
+        if (typist_done && Clock::now() - quiet_since > std::chrono::seconds(1))
+            break;
+        SDL_Delay(20);
+    }
+    if (!typist_done)
+        stop(typing);
+    std::string report;
+    {
+        EmulationLock lock;
+        for (int row = 0; row < screen_text_rows; ++row)
+            if (screen_row(row).rfind("> M", 0) == 0)
+                report = screen_row(row);
+        report += "|";
+        for (int i = 0; i < 8; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", ram[0x4000 + 0x1000 + i]);  // $7000 in system RAM
+            report += hex;
+        }
+    }
+    const ssize_t ignored = write(out, report.data(), report.size());
+    (void)ignored;
+    stop_silent_clock();
+    _exit(0);
+}
+
+TEST(RealWindow, TypingAtThirtyKeysASecondReachesTheMonitorWhole)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    XServer server;
+    ASSERT_TRUE(server.start()) << "no X server could be started";
+    char folder[] = "/tmp/kavrel-typing-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[0]);
+        type_into_machine(server.display, pipe_ends[1], folder);
+    }
+    close(pipe_ends[1]);
+    std::string report;
+    const auto deadline = Clock::now() + std::chrono::seconds(45);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready{pipe_ends[0], POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+    stop(child);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    EXPECT_EQ(report, "> M 7000 12 34 56 78 9A BC|12 34 56 78 9A BC 00 00 ");
 }
 
 }  // namespace

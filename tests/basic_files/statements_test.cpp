@@ -424,6 +424,13 @@ TEST_F(FileStatements, DirKillDeviceAndMachineCode)
     EXPECT_EQ(code.segments[0].bytes.size(), 100u);
     EXPECT_EQ(code.start_address, 0xB010);
     EXPECT_EQ(error_of("LOADM \"CODE\",&HB000"), 5);  // would reach past $DFFF
+    // LOADM ,R calls the start address: LDA #$42, STA $B200, RTS.
+    ASSERT_TRUE(enter("POKE &HB100,&H86:POKE &HB101,&H42:POKE &HB102,&HB7:POKE &HB103,&HB2:POKE &HB104,0:POKE &HB105,&H39"));
+    ASSERT_TRUE(enter("SAVEM \"CASS:RUNME\",&HB100,&HB105,&HB100"));
+    ASSERT_TRUE(enter("POKE &HB200,0:FOR I=0 TO 5:POKE &HB100+I,0:NEXT"));
+    rewind_tape();
+    ASSERT_TRUE(enter("LOADM \"CASS:RUNME\",R"));
+    EXPECT_EQ(output("PRINT PEEK(&HB200);PEEK(&HB105)"), " 66  57\n");
 }
 
 // A file opened on the printer prints what PRINT # and WRITE # give, each

@@ -438,11 +438,13 @@ TEST_F(FileStatements, DirKillDeviceAndMachineCode)
 TEST_F(FileStatements, ThePrinterIsAFileToWrite)
 {
     close_printer_file();
-    ASSERT_TRUE(enter("OPEN \"O\",#1,\"LPRT:\":PRINT #1,\"HELLO\";2:WRITE #1,\"A\",3:CLOSE #1"));
+    // (array elements among the items: their subscripts use the statements' scratch)
+    ASSERT_TRUE(enter("DIM Q(2,2):Q(1,2)=5:OPEN \"O\",#1,\"LPRT:\":PRINT #1,\"HELLO\";2;Q(1,2);Q(2,1)"));
+    ASSERT_TRUE(enter("WRITE #1,\"A\",Q(1,2)+1:CLOSE #1"));
     close_printer_file();
     std::ifstream in(folder / "kavrel-printer.txt", std::ios::binary);
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(printed, "HELLO 2 \r\n\"A\",3\r\n");
+    EXPECT_EQ(printed, "HELLO 2  5  0 \r\n\"A\",6\r\n");
     EXPECT_EQ(error_of("OPEN \"I\",#1,\"LPRT:\""), 54);
 }
 

@@ -773,9 +773,27 @@ TEST_F(Channels, MachineCodeGoesBothWaysWithTheMonitorsFormat)
         poke_word(file_end_at, 0x8000 + 599);
         poke_word(file_exec_at, 0x8010);
     }
-    ASSERT_EQ(open(0, 'O', "0:CODE.BIN", file_type_machine_code, file_mode_binary), 0);
+    ASSERT_EQ(name("0:CODE.BIN", 2).error(), 0);
+    {
+        EmulationLock lock;
+        mem_write(file_type_at, file_type_machine_code);
+        mem_write(file_mode_at, file_mode_binary);
+    }
     ASSERT_EQ(call(b2f("SAVEM"), 0, 0).error(), 0);
-    ASSERT_EQ(close(0), 0);
+    // A range machine code may not come from is refused before anything is written.
+    ASSERT_EQ(name("0:BAD.BIN", 2).error(), 0);
+    {
+        EmulationLock lock;
+        poke_word(file_start_at, 0x6000);
+        poke_word(file_end_at, 0x6100);
+    }
+    EXPECT_EQ(call(b2f("SAVEM"), 0, 0).error(), 5);
+    {
+        std::vector<DirectoryEntry> entries;
+        std::string problem;
+        ASSERT_TRUE(list_directory(disk(), entries, problem)) << problem;
+        EXPECT_EQ(entries.size(), 1u);
+    }
     Bytes content;
     DirectoryEntry entry;
     std::string problem;

@@ -1,7 +1,7 @@
 // BASIC benchmark: the eight PCW benchmark programs typed into the open
 // firmware's BASIC, headless, each timed in emulated seconds at the
-// nominal 1 MHz (processor cycles from the ENT of RUN to the return of the
-// prompt, over 1,000,000), beside the published figures of BBC BASIC on
+// nominal 1 MHz (processor cycles from the press of the ENT of RUN until
+// BASIC, its prompt shown, waits for a key again, over 1,000,000), beside the published figures of BBC BASIC on
 // the BBC Micro and of Applesoft on the Apple II.
 #include <cstdio>
 #include <filesystem>
@@ -20,20 +20,25 @@ struct Benchmark {
     double bbc_micro;     // seconds
     double applesoft;
     const char* k_after = " 1000";  // what PRINT K shows after the run
+    // Tests 5 to 7, typed as they stand, have no END before 700 RETURN:
+    // after the loop they run into it and stop on RETURN without GOSUB.
+    bool ends_on_return = false;
 };
+
+constexpr const char* return_error = " 3  700";  // PRINT ERR;ERL: RETURN without GOSUB in 700
 
 const Benchmark benchmarks[] = {
     {"20 FOR K=1 TO 1000\n40 NEXT K\n", 0.8, 1.3, " 1001"},
     {"20 K=0\n30 K=K+1\n50 IF K<1000 THEN 30\n", 3.1, 8.5},
     {"20 K=0\n30 K=K+1\n40 A=K/K*K+K-K\n50 IF K<1000 THEN 30\n", 8.1, 16.0},
     {"20 K=0\n30 K=K+1\n40 A=K/2*3+4-5\n50 IF K<1000 THEN 30\n", 8.7, 17.8},
-    {"20 K=0\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n50 IF K<1000 THEN 30\n700 RETURN\n", 9.0, 19.1},
+    {"20 K=0\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n50 IF K<1000 THEN 30\n700 RETURN\n", 9.0, 19.1, " 1000", true},
     {"20 K=0\n25 DIM M(5)\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n46 FOR L=1 TO 5\n48 NEXT L\n"
      "50 IF K<1000 THEN 30\n700 RETURN\n",
-     13.9, 28.6},
+     13.9, 28.6, " 1000", true},
     {"20 K=0\n25 DIM M(5)\n30 K=K+1\n40 A=K/2*3+4-5\n45 GOSUB 700\n46 FOR L=1 TO 5\n47 M(L)=A\n48 NEXT L\n"
      "50 IF K<1000 THEN 30\n700 RETURN\n",
-     21.1, 44.8},
+     21.1, 44.8, " 1000", true},
     {"20 K=0\n30 K=K+1\n40 A=K^2\n45 B=LOG(K)\n47 C=SIN(K)\n50 IF K<1000 THEN 30\n", 49.9, 55.5},
 };
 
@@ -42,7 +47,6 @@ constexpr const char* basic_key = "0";  // the start screen's entry for BASIC
 constexpr long long boot_frames = 60;
 constexpr long long answer_frames = 500;  // 10 s for BASIC to show its prompt
 constexpr long long run_limit_frames = 50 * 300;  // a test gets 300 emulated seconds
-constexpr long long cycles_per_frame = 19968;
 
 // The lowest row whose text is exactly `text`, or -1.
 int lowest_row(const std::string& text)
@@ -98,13 +102,29 @@ Outcome run_benchmark(const Benchmark& benchmark)
     type_and_wait("RUN", 5);
     headless_type("\n", headless_totals().frames);
     const long long start = headless_totals().cycles;
-    std::string answer;
-    if (!wait_for_answer("RUN", run_limit_frames, answer)) {
-        outcome.fault = "no prompt within " + std::to_string(run_limit_frames / 50) + " emulated seconds";
+    // The ENT is taken (the key-in routine stops waiting), the program runs,
+    // and the key-in routine waits again under the prompt.
+    const bool taken = headless_run_until([] { return !headless_firmware_waits_for_key(); }, answer_frames);
+    if (!taken || !headless_run_until(headless_firmware_waits_for_key, run_limit_frames)) {
+        outcome.fault = taken ? "BASIC did not come back within " + std::to_string(run_limit_frames / 50) + " emulated seconds"
+                              : "the ENT of RUN was not taken";
         return outcome;
     }
     const double seconds = static_cast<double>(headless_totals().cycles - start) / 1e6;
-    if (!answer.empty()) {
+    std::string answer;
+    if (!wait_for_answer("RUN", answer_frames, answer)) {
+        outcome.fault = "no prompt after RUN";
+        return outcome;
+    }
+    if (benchmark.ends_on_return) {
+        const std::string message = answer;
+        type_and_wait("PRINT ERR;ERL\n", 0);
+        if (!wait_for_answer("PRINT ERR;ERL", answer_frames, answer) || answer != return_error) {
+            outcome.fault = "RUN answered \"" + message + "\", and PRINT ERR;ERL \"" + answer + "\", not \"" +
+                            return_error + "\" (RETURN without GOSUB in 700)";
+            return outcome;
+        }
+    } else if (!answer.empty()) {
         outcome.fault = "RUN answered \"" + answer + "\"";
         return outcome;
     }
@@ -159,8 +179,7 @@ int main()
         }
     }
 
-    std::printf("PCW benchmarks in KAVREL BASIC: emulated seconds at 1 MHz (to %.2f s)\n",
-                static_cast<double>(cycles_per_frame) / 1e6);
+    std::printf("PCW benchmarks in KAVREL BASIC: emulated seconds at 1 MHz\n");
     std::printf("test  KAVREL  BBC Micro  Applesoft\n");
     for (std::size_t i = 0; i < std::size(benchmarks); ++i) {
         if (i < outcomes.size() && outcomes[i].seconds >= 0)
@@ -170,6 +189,7 @@ int main()
             std::printf("%4zu  %6s  %9.1f  %9.1f\n", i + 1, i < outcomes.size() ? "fault" : "-", benchmarks[i].bbc_micro,
                         benchmarks[i].applesoft);
     }
+    std::printf("Tests 5 to 7 end, as typed, on RETURN without GOSUB in 700 (no END before it).\n");
     headless_stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

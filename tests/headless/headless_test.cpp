@@ -355,4 +355,28 @@ TEST(HeadlessScreen, KeysAfterACommandWaitUntilTheFirmwareWaitsForAKey)
     headless_stop();
 }
 
+// Running until a condition: it is asked after every sample, and the run
+// stops at once when it holds, or after the frames given when it never does.
+TEST(HeadlessScreen, RunsUntilAConditionOrForTheFramesGiven)
+{
+    ScratchDirectory dir("kavrel-headless");
+    ASSERT_TRUE(headless_start(HeadlessConfig{}));
+    headless_run_frames(boot_frames);
+    EXPECT_TRUE(headless_firmware_waits_for_key()) << "the start screen waits for a key";
+
+    // A fill, then ENT: the monitor stops waiting to obey the line, then waits
+    // again; a run until it waits ends on the very sample it does.
+    headless_type(std::string(monitor_key) + "F 7000 9FFF 55\n", headless_totals().frames);
+    while (headless_typing())
+        headless_run_frames(1);
+    ASSERT_TRUE(headless_run_until(headless_firmware_waits_for_key, 500));
+    EXPECT_TRUE(headless_firmware_waits_for_key());
+    EXPECT_EQ(ram[0x4000 + 0x3FFF], 0x55);  // $9FFF: the fill is done
+
+    const long long frames = headless_totals().frames;
+    EXPECT_FALSE(headless_run_until([] { return false; }, 7));
+    EXPECT_EQ(headless_totals().frames, frames + 7);
+    headless_stop();
+}
+
 }  // namespace

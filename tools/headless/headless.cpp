@@ -192,7 +192,11 @@ void headless_stop()
     start_picture(FrameBuffer{});  // the window's pixels are gone
 }
 
-void headless_run_frames(long long frames)
+namespace {
+
+// Runs until the beam has completed `frames` more frames, or until `done`
+// (looked at after every audio sample) says so; true when `done` did.
+bool run_frames_until(long long frames, bool (*done)())
 {
     const long long target = totals.frames + frames;
     // The picture is looked at when the run ends: only the frames that
@@ -200,8 +204,9 @@ void headless_run_frames(long long frames)
     present_horizon = frames * lines_per_frame * cycles_per_line -
                       (static_cast<long long>(beam_line) * cycles_per_line + beam_cycle);
     uint8_t sample = 0;
+    bool finished = false;
     const auto start = std::chrono::steady_clock::now();
-    while (totals.frames < target) {
+    while (totals.frames < target && !finished) {
         deliver_due_keys();
         const int line_before = beam_line;
         const int cycle_before = beam_cycle;
@@ -215,9 +220,19 @@ void headless_run_frames(long long frames)
             ++totals.frames;
         }
         totals.cycles += static_cast<long long>(lines) * cycles_per_line + (beam_cycle - cycle_before);
+        finished = done && done();
     }
     totals.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return finished;
 }
+
+}  // namespace
+
+void headless_run_frames(long long frames) { run_frames_until(frames, nullptr); }
+
+bool headless_run_until(bool (*done)(), long long max_frames) { return run_frames_until(max_frames, done); }
+
+bool headless_firmware_waits_for_key() { return loaded_firmware == FirmwareSource::open_firmware && ram[key_wait_flag] != 0; }
 
 bool headless_typing() { return !pending_keys.empty(); }
 

@@ -31,6 +31,11 @@ void headless_stop();
 
 // Runs until the beam has completed `frames` more frames.
 void headless_run_frames(long long frames);
+// Runs until `done`, asked after every audio sample (45 cycles), says so,
+// for at most `max_frames` frames; false when it never did.
+bool headless_run_until(bool (*done)(), long long max_frames);
+// The open firmware's key-in routine waits for a key (GETC's flag at $6051).
+bool headless_firmware_waits_for_key();
 
 // Queues TEXT to be typed from frame `at_frame` on (counted from start).
 // '\n' is Enter.

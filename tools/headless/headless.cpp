@@ -47,7 +47,10 @@ bool queued_enter = false;
 // until the open firmware's key-in routine waits for a key again, for at
 // most this long.
 constexpr long long enter_wait_limit_frames = 250;
-constexpr std::size_t key_wait_flag = 0x4000 + 0x51;  // $6051 in ram: the key-in routine waits
+// The open firmware's flag "the key-in routine waits for a key", $6051 in
+// system RAM ($6000-$9FFF is ram bank 1).
+constexpr uint16_t key_wait_address = 0x6051;
+constexpr std::size_t key_wait_flag = 0x4000 + (key_wait_address - 0x6000);
 
 // With the maker's firmware there is no such flag to look at: no wait.
 bool firmware_waits_for_key()

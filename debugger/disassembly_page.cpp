@@ -64,9 +64,9 @@ void open_disassembly_page()
             return;
         }
         const int box = panel_generation;
-        draw_box_title(message(32));
-        label_button(98, message(44));
-        label_button(99, message(45));
+        draw_box_title(message(msg_disassembly));
+        label_button(98, message(msg_first));
+        label_button(99, message(msg_next));
         for (const HotSpot& button : disasm_buttons)
             show_button(button, false);
         if (panel_generation != box) {
@@ -75,7 +75,7 @@ void open_disassembly_page()
         }
         draw_disassembly(disasm_address);
         if (panel_generation == box)
-            ui_mode = 5;
+            ui_mode = ui_disassembly_page;
     }
     emulation_paused = 0;
 }

@@ -18,7 +18,7 @@ extern uint16_t disasm_address;
 extern uint16_t disasm_next_address;
 
 void open_disassembly_page();
-// A press inside the box below its title strip while ui_mode is 5.
+// A press inside the box below its title strip while ui_mode is ui_disassembly_page.
 void disassembly_page_click();
 // Draws the digits of disasm_address and twenty instructions from `address`.
 void draw_disassembly(uint16_t address);

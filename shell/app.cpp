@@ -218,7 +218,7 @@ void start_up_machine_and_window()
 
     SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(window_icon_bmp, static_cast<int>(window_icon_bmp_size)), 1);
     SDL_WM_SetIcon(icon, nullptr);
-    SDL_WM_SetCaption(message(0), nullptr);
+    SDL_WM_SetCaption(message(msg_caption), nullptr);
 
     auto data = cursor_bytes(cursor_data);
     auto mask = cursor_bytes(cursor_mask);

@@ -18,8 +18,8 @@ constexpr uint8_t direction_right = 8;
 constexpr int directions_per_joystick = 4;
 constexpr int first_fire_function = 8;
 
-constexpr int game_controller_message = 48;
-constexpr int no_game_controller_message = 49;
+constexpr int game_controller_message = msg_game_controller;
+constexpr int no_game_controller_message = msg_no_game_controller;
 
 constexpr int horizontal_axis = 0;
 constexpr int vertical_axis = 1;

@@ -99,7 +99,7 @@ void copy_onto_panel(SDL_Surface* picture, const HotSpot& spot)
 
 void light_joystick_function(int j, bool pressed)
 {
-    if (ui_mode != 4)
+    if (ui_mode != ui_joystick_page)
         return;
     const HotSpot& spot = joystick_hotspots[j];
     if (spot.image < 0 || spot.image >= ui_image_count)
@@ -110,7 +110,7 @@ void light_joystick_function(int j, bool pressed)
 
 void light_key(int k, bool pressed)
 {
-    if (ui_mode != 3)
+    if (ui_mode != ui_keyboard_page)
         return;
     const ImagePair& picture = ui_images[k];
     copy_onto_panel(pressed ? picture.pressed : picture.normal, key_hotspots[k]);
@@ -164,9 +164,9 @@ void press_code(int sym, int code)
 
     const int j = joystick_map[code & 0xFF];
     const int k = key_map[code & 0xFF];
-    if (ui_mode == 3)
+    if (ui_mode == ui_keyboard_page)
         show_key_correspondence();
-    if (ui_mode == 4)
+    if (ui_mode == ui_joystick_page)
         show_joystick_correspondence();
     if (acts_on_joystick(j, k)) {
         joystick_event(j, key_held);

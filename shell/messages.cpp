@@ -149,10 +149,11 @@ void show_about_box()
     PanelLock lock;
     if (!open_box(336, 231))
         return;
-    const char* lines[] = {message(2), message(3), message(4), message(5), message(6),
-                           message(7), message(8), message(9), ""};
-    const char* notes[] = {message(20), message(21), message(22), message(23), message(24), ""};
-    draw_message_box(message(1), lines, notes);
+    const char* lines[] = {message(msg_about_version), message(msg_about_authors), message(msg_about_web_site),
+                           message(msg_about_line_5),  message(msg_about_line_6),  message(msg_about_line_7),
+                           message(msg_about_line_8),  message(msg_about_line_9),  ""};
+    const char* notes[] = {message(msg_shortcuts), message(msg_shortcut_escape), message(msg_shortcut_pause), message(msg_shortcuts_blank), message(msg_read_the_documentation), ""};
+    draw_message_box(message(msg_about_title), lines, notes);
 }
 
 void show_sdl_error(int code)
@@ -191,5 +192,5 @@ void show_error_message(int n)
     std::snprintf(number, sizeof number, "%i", n);
     const char* lines[] = {number, message(n), ""};
     const char* notes[] = {""};
-    draw_message_box(message(10), lines, notes);
+    draw_message_box(message(msg_error_title), lines, notes);
 }

@@ -27,7 +27,7 @@ constexpr int status_rows = 20;
 // them, the frame end on the audio thread takes them.
 std::atomic<bool> interface_changed{true};
 std::atomic<bool> box_uncovered_picture{false};
-int presented_ui_mode = 0;
+int presented_ui_mode = ui_none;
 
 constexpr int status_bar_settling_copies = 4;
 
@@ -141,7 +141,7 @@ void present(bool copy_status_bar)
 {
     copy_picture_in();
     presented_ui_mode = ui_mode;
-    if (ui_mode > 0) {
+    if (ui_mode > ui_none) {
         bool failed = false;
         {
             std::lock_guard<std::recursive_mutex> lock(panel_mutex);
@@ -196,7 +196,7 @@ void present_frame(bool picture_changed)
     // The box is translucent and copied over the picture: it goes onto a
     // frame drawn whole, never onto its own copy of the last present. A box
     // that moved or closed may still show where it was until such a frame.
-    const bool needs_whole_frame = ui_mode > 0 || box_uncovered_picture.load();
+    const bool needs_whole_frame = ui_mode > ui_none || box_uncovered_picture.load();
     const bool wanted = picture_changed || box_changed || status_news;
     if (wanted && needs_whole_frame && !frame_drawn_whole()) {
         invalidate_picture();  // the next shown frame is drawn whole
@@ -216,13 +216,13 @@ void note_interface_event(int mode_before, const SDL_Rect& rect_before)
 {
     const bool moved = rect_before.x != panel_rect.x || rect_before.y != panel_rect.y ||
                        rect_before.w != panel_rect.w || rect_before.h != panel_rect.h;
-    if (mode_before != 0 && (ui_mode != mode_before || moved)) {
+    if (mode_before != ui_none && (ui_mode != mode_before || moved)) {
         invalidate_picture();
         box_uncovered_picture = true;
     }
     // Without a box before or after, the event reached the machine alone,
     // whose picture tells its own changes.
-    if (mode_before != 0 || ui_mode != 0)
+    if (mode_before != ui_none || ui_mode != ui_none)
         interface_changed = true;
 }
 
@@ -267,14 +267,14 @@ void set_window_size(int width, int height)
         show_sdl_error(37);
     } else if (fallback_caption_shown) {
         // A later window works again: the error caption goes.
-        SDL_WM_SetCaption(message(0), nullptr);
+        SDL_WM_SetCaption(message(msg_caption), nullptr);
         fallback_caption_shown = false;
     }
 
     start_window_picture();
 
     redraw_status_bar();
-    if (ui_mode == 2)
+    if (ui_mode == ui_settings_page)
         draw_settings_page();
     status_refresh_countdown = 0;
     refresh_screen();

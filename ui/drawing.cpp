@@ -246,7 +246,7 @@ void draw_message_box(const char* title, const char* const* lines, const char* c
     PanelLock lock;
     if (!panel_surface)
         return;
-    ui_mode = 1;
+    ui_mode = ui_message_box;
     const int box = panel_generation;
     const int w = panel_rect.w;
     // A failure report opens its own box in place of this one; stop then.

@@ -93,5 +93,5 @@ bool open_box(int width, int height);
 void draw_box_title(const char* title);
 
 // Fills the open box: title, then the lines on light grey, a blank line and
-// the notes on white. Both lists end with an empty string. Sets ui_mode to 1.
+// the notes on white. Both lists end with an empty string. Sets ui_mode to ui_message_box.
 void draw_message_box(const char* title, const char* const* lines, const char* const* notes);

@@ -30,10 +30,30 @@ struct ButtonDef {
     int32_t image;
 };
 
-// 0..83 the key caps of the keyboard page, 84..101 the buttons.
-constexpr int ui_image_count = 102;
-constexpr int first_button_image = 84;
-constexpr int close_button_image = 89;
+// 0..83 the key caps of the keyboard page (by key), then the buttons.
+enum ImageSlot : int {
+    image_arrow_up = 84,
+    image_arrow_left,
+    image_arrow_right,
+    image_arrow_down,
+    image_fire,
+    image_close,
+    image_previous,
+    image_next,
+    image_options,
+    image_about,
+    image_small,
+    image_tape,
+    image_disk,
+    image_memo,
+    image_medium_first,
+    image_medium_second,
+    image_wide_first,   // the mapping pages' "restore standard layout"
+    image_wide_second,  // and "save customized layout"
+    ui_image_count,
+};
+constexpr int first_button_image = image_arrow_up;
+constexpr int close_button_image = image_close;
 extern std::array<ImagePair, ui_image_count> ui_images;
 
 extern const std::array<ButtonDef, 18> button_defs;

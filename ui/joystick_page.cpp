@@ -25,9 +25,9 @@ struct FunctionPlace {
 
 // The two joysticks: up, down, left, right of each, then the fire buttons.
 constexpr std::array<FunctionPlace, 10> function_places = {{
-    {135, 30, 84}, {135, 80, 87}, {110, 55, 85}, {160, 55, 86},
-    {293, 30, 84}, {293, 80, 87}, {268, 55, 85}, {318, 55, 86},
-    {123, 112, 88}, {281, 112, 88},
+    {135, 30, image_arrow_up}, {135, 80, image_arrow_down}, {110, 55, image_arrow_left}, {160, 55, image_arrow_right},
+    {293, 30, image_arrow_up}, {293, 80, image_arrow_down}, {268, 55, image_arrow_left}, {318, 55, image_arrow_right},
+    {123, 112, image_fire}, {281, 112, image_fire},
 }};
 
 std::array<HotSpot, 10> make_joystick_hotspots()
@@ -47,8 +47,8 @@ constexpr int save_button = 1;
 
 std::array<HotSpot, 10> joystick_hotspots = make_joystick_hotspots();
 std::array<HotSpot, 2> joystick_layout_buttons = {{
-    {"[defaut]", 10, 209, 0, 0, 100},
-    {"[sauver]", 228, 209, 0, 0, 101},
+    {"[defaut]", 10, 209, 0, 0, image_wide_first},
+    {"[sauver]", 228, 209, 0, 0, image_wide_second},
 }};
 
 void open_joystick_page()
@@ -63,11 +63,11 @@ void open_joystick_page()
             return;
         }
         const int box = panel_generation;
-        draw_box_title(message(34));
+        draw_box_title(message(msg_joystick_emulation));
         char text[160];
-        std::snprintf(text, sizeof text, "%s %s.", message(16), message(35));
+        std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(msg_emulated_function));
         draw_text_field(panel_surface, text, make_rect(80, 175, 370, 15), style_grey);
-        draw_text_field(panel_surface, message(17), make_rect(80, 190, 370, 15), style_grey);
+        draw_text_field(panel_surface, message(msg_click_to_change), make_rect(80, 190, 370, 15), style_grey);
         prepare_layout_buttons();
         for (const HotSpot& function : joystick_hotspots)
             show_picture(function, false);
@@ -85,7 +85,7 @@ void open_joystick_page()
             emulation_paused = 0;
             return;  // a failure report replaced the page
         }
-        ui_mode = 4;
+        ui_mode = ui_joystick_page;
     }
     show_joystick_correspondence();
     emulation_paused = 0;
@@ -94,15 +94,15 @@ void open_joystick_page()
 void show_joystick_correspondence()
 {
     PanelLock lock;
-    if (ui_mode != 4 || !panel_surface)
+    if (ui_mode != ui_joystick_page || !panel_surface)
         return;
     char text[160];
     std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
     draw_text_field(panel_surface, text, make_rect(80, 154, 140, 15), style_grey);
     // What is not a function number (a damaged saved layout) counts as none.
     const int j = joystick_map[last_key_code & 0xFF];
-    const char* target = j < 10 ? joystick_hotspots[j].label : message(18);
-    std::snprintf(text, sizeof text, "%s : %s", message(35), target);
+    const char* target = j < 10 ? joystick_hotspots[j].label : message(msg_none);
+    std::snprintf(text, sizeof text, "%s : %s", message(msg_emulated_function), target);
     draw_text_field(panel_surface, text, make_rect(230, 154, 180, 15), style_grey);
 }
 

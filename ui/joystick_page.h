@@ -15,7 +15,7 @@ void open_joystick_page();
 // Redraws the two information lines: the last host key pressed and the
 // joystick function it drives.
 void show_joystick_correspondence();
-// A press inside the box below its title strip while ui_mode is 4.
+// A press inside the box below its title strip while ui_mode is ui_joystick_page.
 void joystick_page_click();
 void restore_standard_joystick_layout();
 void save_joystick_layout();

@@ -60,8 +60,8 @@ constexpr int save_button = 1;
 
 std::array<HotSpot, 84> key_hotspots = make_key_hotspots();
 std::array<HotSpot, 2> keyboard_layout_buttons = {{
-    {"[defaut]", 56, 249, 0, 0, 100},
-    {"[sauver]", 274, 249, 0, 0, 101},
+    {"[defaut]", 56, 249, 0, 0, image_wide_first},
+    {"[sauver]", 274, 249, 0, 0, image_wide_second},
 }};
 
 bool pointer_on_picture(const HotSpot& spot)
@@ -96,10 +96,10 @@ void prepare_layout_buttons()
     build_button_image(100, 214, 20);
     build_button_image(101, 214, 20);
     const SDL_Rect label = make_rect(2, 2, 210, 16);
-    draw_text_field(ui_images[100].normal, message(36), label, style_plain);
-    draw_text_field(ui_images[100].pressed, message(36), label, style_plain);
-    draw_text_field(ui_images[101].normal, message(37), label, style_plain);
-    draw_text_field(ui_images[101].pressed, message(37), label, style_plain);
+    draw_text_field(ui_images[image_wide_first].normal, message(msg_restore_standard_layout), label, style_plain);
+    draw_text_field(ui_images[image_wide_first].pressed, message(msg_restore_standard_layout), label, style_plain);
+    draw_text_field(ui_images[image_wide_second].normal, message(msg_save_custom_layout), label, style_plain);
+    draw_text_field(ui_images[image_wide_second].pressed, message(msg_save_custom_layout), label, style_plain);
 }
 
 void open_keyboard_page()
@@ -114,11 +114,11 @@ void open_keyboard_page()
             return;
         }
         const int box = panel_generation;
-        draw_box_title(message(14));
+        draw_box_title(message(msg_keyboard_layout));
         char text[160];
-        std::snprintf(text, sizeof text, "%s %s.", message(16), message(15));
+        std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(msg_emulated_key));
         draw_text_field(panel_surface, text, make_rect(126, 215, 370, 15), style_grey);
-        draw_text_field(panel_surface, message(17), make_rect(126, 230, 370, 15), style_grey);
+        draw_text_field(panel_surface, message(msg_click_to_change), make_rect(126, 230, 370, 15), style_grey);
         for (const HotSpot& key : key_hotspots)
             show_picture(key, false);
         prepare_layout_buttons();
@@ -128,7 +128,7 @@ void open_keyboard_page()
             emulation_paused = 0;
             return;  // a failure report replaced the page
         }
-        ui_mode = 3;
+        ui_mode = ui_keyboard_page;
     }
     show_key_correspondence();
     emulation_paused = 0;
@@ -137,7 +137,7 @@ void open_keyboard_page()
 void show_key_correspondence()
 {
     PanelLock lock;
-    if (ui_mode != 3 || !panel_surface)
+    if (ui_mode != ui_keyboard_page || !panel_surface)
         return;
     char text[160];
     std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
@@ -145,8 +145,8 @@ void show_key_correspondence()
     // A layout read from a damaged settings file may hold any byte: what
     // is not a key number counts as no key.
     const int k = key_map[last_key_code & 0xFF];
-    const char* target = k < 84 ? key_hotspots[k].label : message(18);
-    std::snprintf(text, sizeof text, "%s : %s", message(15), target);
+    const char* target = k < 84 ? key_hotspots[k].label : message(msg_none);
+    std::snprintf(text, sizeof text, "%s : %s", message(msg_emulated_key), target);
     draw_text_field(panel_surface, text, make_rect(321, 194, 185, 15), style_grey);
 }
 

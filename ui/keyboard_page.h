@@ -14,7 +14,7 @@ void open_keyboard_page();
 // Redraws the two information lines: the last host key pressed and the
 // emulated key it drives.
 void show_key_correspondence();
-// A press inside the box below its title strip while ui_mode is 3.
+// A press inside the box below its title strip while ui_mode is ui_keyboard_page.
 void keyboard_page_click();
 void restore_standard_key_layout();
 void save_key_layout();

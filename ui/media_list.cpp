@@ -57,7 +57,7 @@ void open_chosen(int kind, const char* name)
             media_open[kind](name);
     }
     redraw_status_bar();
-    ui_mode = 0;
+    ui_mode = ui_none;
 }
 
 }  // namespace
@@ -109,19 +109,19 @@ void open_media_list(int kind)
         if (panel_generation == box)
             draw_text_field(panel_surface, text, make_rect(10, y, 188, 14), style_grey);
     };
-    row(4, message(39));
+    row(4, message(msg_unload));
     for (int j = 0; j < n; ++j)
         row(20 + 16 * j, media_names[list_first + j].data());
     if (pages)
-        row(20 + 16 * n, message(list_end == media_count ? 41 : 40));
+        row(20 + 16 * n, message(list_end == media_count ? msg_back_to_first : msg_next_page));
     if (panel_generation != box)
         return;  // a failure report replaced the list
-    ui_mode = 1000 + kind;
+    ui_mode = ui_tape_list + kind;
 }
 
 void click_media_list()
 {
-    const int kind = ui_mode - 1000;
+    const int kind = ui_mode - ui_media_lists;
     if (kind < 0 || kind > 2)
         return;
     const int y = mouse_y;

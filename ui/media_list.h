@@ -27,7 +27,7 @@ extern const std::array<int, 3> media_list_x;
 void scan_media_dir(const char* folder, const char* suffix);
 
 // Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
-// current page; sets ui_mode to 1000 + kind. Without files nothing changes.
+// current page; sets ui_mode to ui_media_lists + kind. Without files nothing changes.
 void open_media_list(int kind);
-// A press inside the open list (ui_mode 1000..1002).
+// A press inside the open list (ui_mode ui_tape_list..ui_cartridge_list).
 void click_media_list();

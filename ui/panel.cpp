@@ -106,15 +106,15 @@ void on_mouse_press()
     }
     bool inside = false;
     bool on_strip = false;
-    if (ui_mode > 0) {
+    if (ui_mode > ui_none) {
         PanelLock lock;
         inside = strictly_inside(mx, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
-        on_strip = inside && ui_mode < 1000 && my < panel_rect.y + 22;
+        on_strip = inside && ui_mode < ui_media_lists && my < panel_rect.y + 22;
     }
     if (inside) {
         press_origin = on_strip ? PressOrigin::title_strip : PressOrigin::box;
         emulation_paused = 1;
-        if (ui_mode < 1000)
+        if (ui_mode < ui_media_lists)
             click_box();
         else
             click_list_or_menu();
@@ -129,7 +129,7 @@ void on_mouse_press()
 
 void on_mouse_drag()
 {
-    if (press_origin != PressOrigin::title_strip || ui_mode == 0 || ui_mode >= 1000)
+    if (press_origin != PressOrigin::title_strip || ui_mode == ui_none || ui_mode >= ui_tape_list)
         return;
     const int mx = mouse_x;
     const int my = mouse_y;
@@ -189,7 +189,7 @@ void click_status_bar()
         redraw_status_bar();
         return;
     }
-    ui_mode = 0;
+    ui_mode = ui_none;
 }
 
 void open_options_menu()
@@ -200,17 +200,17 @@ void open_options_menu()
     const int box = panel_generation;
     for (int k = 0; k < 4; ++k) {
         char row[64];
-        std::snprintf(row, sizeof row, "%s...", message(29 + k));
+        std::snprintf(row, sizeof row, "%s...", message(msg_settings + k));
         draw_text_field(panel_surface, row, make_rect(10, 4 + 16 * k, 105, 14), style_grey);
         if (panel_generation != box)
             return;  // a failure report replaced the menu
     }
-    ui_mode = 1003;
+    ui_mode = ui_options_menu;
 }
 
 void click_list_or_menu()
 {
-    const int kind = ui_mode - 1000;
+    const int kind = ui_mode - ui_media_lists;
     if (kind >= 0 && kind <= 2) {
         click_media_list();
         return;
@@ -252,7 +252,7 @@ void click_box()
     const int cx = x + w + close_hotspot.x;
     const int cy = y + close_hotspot.y;
     if (strictly_inside(mx, my, cx, cy, close_hotspot.w, close_hotspot.h)) {
-        ui_mode = 0;
+        ui_mode = ui_none;
         return;
     }
     if (my < y + 22) {
@@ -260,10 +260,10 @@ void click_box()
         return;
     }
     switch (ui_mode) {
-    case 2: click_settings_page(); break;
-    case 3: keyboard_page_click(); break;
-    case 4: joystick_page_click(); break;
-    case 5: disassembly_page_click(); break;
+    case ui_settings_page: click_settings_page(); break;
+    case ui_keyboard_page: keyboard_page_click(); break;
+    case ui_joystick_page: joystick_page_click(); break;
+    case ui_disassembly_page: disassembly_page_click(); break;
     default: break;  // a message box has nothing to press
     }
 }

@@ -7,8 +7,22 @@
 
 #include <SDL.h>
 
-// 0 none, 1 message box, 2 settings page, 3 keyboard page, 4 joystick page,
-// 5 disassembly page, 1000-1002 tape, disk and cartridge lists, 1003 options menu.
+// What the one overlay box shows: ui_mode. The media lists are
+// ui_media_lists + 0 tape, 1 disk, 2 cartridge; every value from
+// ui_media_lists on is a list or the menu, without a title strip.
+enum UiMode : int {
+    ui_none = 0,
+    ui_message_box = 1,
+    ui_settings_page = 2,
+    ui_keyboard_page = 3,
+    ui_joystick_page = 4,
+    ui_disassembly_page = 5,
+    ui_media_lists = 1000,
+    ui_tape_list = ui_media_lists,
+    ui_disk_list = ui_media_lists + 1,
+    ui_cartridge_list = ui_media_lists + 2,
+    ui_options_menu = 1003,
+};
 extern std::atomic<int> ui_mode;
 
 extern SDL_Surface* panel_surface;  // the open box

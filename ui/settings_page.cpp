@@ -17,14 +17,14 @@
 #include "shell/window.h"
 
 std::array<HotSpot, 15> settings_hotspots = {{
-    {"[prev]", 208, 32, 0, 0, 90},  {"[next]", 208, 40, 0, 0, 91},   // language
-    {"[prev]", 208, 52, 0, 0, 90},  {"[next]", 208, 60, 0, 0, 91},   // zoom
-    {"[prev]", 208, 72, 0, 0, 90},  {"[next]", 208, 80, 0, 0, 91},   // processor speed
-    {"[prev]", 208, 92, 0, 0, 90},  {"[next]", 208, 100, 0, 0, 91},  // display speed
-    {"[prev]", 208, 112, 0, 0, 90}, {"[next]", 208, 120, 0, 0, 91},  // tape protection
-    {"[prev]", 208, 132, 0, 0, 90}, {"[next]", 208, 140, 0, 0, 91},  // disk protection
-    {"[prev]", 208, 152, 0, 0, 90}, {"[next]", 208, 160, 0, 0, 91},  // priority
-    {" ", 10, 180, 0, 0, 100},                                       // default values
+    {"[prev]", 208, 32, 0, 0, image_previous},  {"[next]", 208, 40, 0, 0, image_next},   // language
+    {"[prev]", 208, 52, 0, 0, image_previous},  {"[next]", 208, 60, 0, 0, image_next},   // zoom
+    {"[prev]", 208, 72, 0, 0, image_previous},  {"[next]", 208, 80, 0, 0, image_next},   // processor speed
+    {"[prev]", 208, 92, 0, 0, image_previous},  {"[next]", 208, 100, 0, 0, image_next},  // display speed
+    {"[prev]", 208, 112, 0, 0, image_previous}, {"[next]", 208, 120, 0, 0, image_next},  // tape protection
+    {"[prev]", 208, 132, 0, 0, image_previous}, {"[next]", 208, 140, 0, 0, image_next},  // disk protection
+    {"[prev]", 208, 152, 0, 0, image_previous}, {"[next]", 208, 160, 0, 0, image_next},  // priority
+    {" ", 10, 180, 0, 0, image_wide_first},                                       // default values
 }};
 
 namespace {
@@ -32,9 +32,9 @@ namespace {
 constexpr int defaults_button = 14;
 constexpr int defaults_image = 100;
 
-const char* protection_text(int protect) { return message(protect != 0 ? 42 : 43); }
+const char* protection_text(int protect) { return message(protect != 0 ? msg_read_only : msg_read_write); }
 
-void set_caption() { SDL_WM_SetCaption(message(0), nullptr); }
+void set_caption() { SDL_WM_SetCaption(message(msg_caption), nullptr); }
 
 // Picture widths 336, 672, 1008, 1344, each with its own height.
 void set_zoom(int k)
@@ -104,7 +104,7 @@ int slower_cpu_speed(int speed)
 void draw_settings_page()
 {
     PanelLock lock;
-    ui_mode = 2;
+    ui_mode = ui_settings_page;
     if (!panel_surface)
         return;
     const int box = panel_generation;
@@ -113,19 +113,19 @@ void draw_settings_page()
         if (panel_generation == box)
             draw_text_field(panel_surface, shown, make_rect(10, y, 194, 15), style_white);
     };
-    draw_text_field(panel_surface, message(29), make_rect(10, 5, 204, 15), style_title + style_bold);
-    line(32, message(27));
+    draw_text_field(panel_surface, message(msg_settings), make_rect(10, 5, 204, 15), style_title + style_bold);
+    line(32, message(msg_language));
     std::snprintf(text, sizeof text, "Zoom %1.2f", settings.window_width * 2 / 672.0);
     line(52, text);
-    std::snprintf(text, sizeof text, "%s %i%s", message(28), settings.cpu_speed / 10, "%");
+    std::snprintf(text, sizeof text, "%s %i%s", message(msg_processor_speed), settings.cpu_speed / 10, "%");
     line(72, text);
-    std::snprintf(text, sizeof text, "%s %i%s", message(26), 100 / std::max(settings.frame_skip, 1), "%");
+    std::snprintf(text, sizeof text, "%s %i%s", message(msg_display_speed), 100 / std::max(settings.frame_skip, 1), "%");
     line(92, text);
     std::snprintf(text, sizeof text, "k7 %s", protection_text(settings.tape_write_protect));
     line(112, text);
     std::snprintf(text, sizeof text, "fd %s", protection_text(settings.disk_write_protect));
     line(132, text);
-    line(152, message(settings.joystick_priority == 0 ? 46 : 47));
+    line(152, message(settings.joystick_priority == 0 ? msg_joystick_priority : msg_keyboard_priority));
     if (panel_generation != box)
         return;  // a failure report replaced the page
     draw_text_field(panel_surface, game_controller_text().c_str(), make_rect(10, 200, 214, 15), style_white);
@@ -134,8 +134,8 @@ void draw_settings_page()
 
     build_button_image(defaults_image, 214, 20);
     const ImagePair& wide = ui_images[defaults_image];
-    draw_text_field(wide.normal, message(38), make_rect(2, 2, 210, 16), style_plain);
-    draw_text_field(wide.pressed, message(38), make_rect(2, 2, 210, 16), style_plain);
+    draw_text_field(wide.normal, message(msg_restore_defaults), make_rect(2, 2, 210, 16), style_plain);
+    draw_text_field(wide.pressed, message(msg_restore_defaults), make_rect(2, 2, 210, 16), style_plain);
     if (panel_generation != box)
         return;
     for (const HotSpot& button : settings_hotspots)
@@ -160,6 +160,6 @@ void click_settings_page()
     refresh_screen();
     SDL_Delay(200);
     act(found);
-    if (ui_mode == 2)
+    if (ui_mode == ui_settings_page)
         draw_settings_page();
 }

@@ -9,9 +9,9 @@
 // filled by build_button_images.
 extern std::array<HotSpot, 15> settings_hotspots;
 
-// Draws the whole page into the open box and sets ui_mode to 2.
+// Draws the whole page into the open box and sets ui_mode to ui_settings_page.
 void draw_settings_page();
-// A press inside the box below its title strip while ui_mode is 2.
+// A press inside the box below its title strip while ui_mode is ui_settings_page.
 void click_settings_page();
 
 // The processor speed one step up or down from `speed` (thousandths of the

@@ -14,11 +14,11 @@ SDL_Surface* status_bar_surface = nullptr;
 std::atomic<bool> status_bar_changed{true};
 
 std::array<HotSpot, 5> status_hotspots = {{
-    {"k7", 56, 2, 0, 0, 95},
-    {"fd", 186, 2, 0, 0, 96},
-    {"memo", 316, 2, 0, 0, 97},
-    {"Options", -69, 2, 0, 0, 92},
-    {"?", -17, 2, 0, 0, 93},
+    {"k7", 56, 2, 0, 0, image_tape},
+    {"fd", 186, 2, 0, 0, image_disk},
+    {"memo", 316, 2, 0, 0, image_memo},
+    {"Options", -69, 2, 0, 0, image_options},
+    {"?", -17, 2, 0, 0, image_about},
 }};
 
 int status_icon_x(const HotSpot& icon)

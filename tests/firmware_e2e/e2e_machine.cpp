@@ -97,7 +97,7 @@ void EndToEnd::TearDown()
     }
     close_printer_file();
     tape_stop = reset_and_show_message;
-    ui_mode = 0;
+    ui_mode = ui_none;
     settings = Settings{};
     FirmwareMachine::TearDown();
 }

@@ -232,7 +232,7 @@ TEST_P(TapeTrouble, ResetsTheMachineAndShowsTheMessageLeavingTheTapeAsItWas)
     run(100);
     EXPECT_EQ(tape_messages, std::vector<int>{trouble.message}) << screen();
     // the error box is open over the picture
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(panel_rect.w, 300);
     EXPECT_EQ(panel_rect.h, 90);
     // the machine went back to its start screen
@@ -265,7 +265,7 @@ TEST_F(EndToEnd, AfterTheEndOfTheTapeItIsReadFromItsStartAgain)
     type("L NOPE\n", 0);
     ASSERT_GE(run_until(start_screen_shown, 200), 0) << screen();
     ASSERT_EQ(tape_messages, std::vector<int>{message_end_of_tape});
-    ui_mode = 0;  // the box clicked away
+    ui_mode = ui_none;  // the box clicked away
     enter_monitor();
     ASSERT_TRUE(monitor_command("L PROG\n"));
     EXPECT_GE(find_row("PROG.BIN charg\x80 en 7000-700F"), 0) << screen();

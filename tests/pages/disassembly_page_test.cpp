@@ -22,7 +22,7 @@ protected:
         flat_memory_load(0xF000, {0x8E, 0x60, 0x00, 0x34, 0x76, 0x35, 0x76, 0x10, 0x27, 0x00, 0x10});
         disasm_address = 0xF000;  // as at program start
         open_menu_row(3);
-        ASSERT_EQ(ui_mode, 5);
+        ASSERT_EQ(ui_mode, ui_disassembly_page);
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(DisassemblyPage, OpensOnTheStartAddressInBothLanguages)
     for (const Expected& e : cases) {
         settings.language = e.language;
         open_menu_row(3);
-        ASSERT_EQ(ui_mode, 5);
+        ASSERT_EQ(ui_mode, ui_disassembly_page);
         EXPECT_EQ(panel_rect.x, 10);
         EXPECT_EQ(panel_rect.y, 30);
         EXPECT_EQ(panel_rect.w, 405);
@@ -107,7 +107,7 @@ TEST_F(DisassemblyPage, AddressButtonsStepEachDigitWithWrapAround)
         press(c.row);
         EXPECT_EQ(disasm_address, c.to) << c.from << " row " << c.row;
         EXPECT_TRUE(shows_digits(c.to)) << c.from << " row " << c.row;
-        EXPECT_EQ(ui_mode, 5);
+        EXPECT_EQ(ui_mode, ui_disassembly_page);
         const HotSpot& b = disasm_buttons[c.row];
         EXPECT_EQ(picture_mismatches(panel_surface, b.x, b.y, ui_images[b.image].normal), 0);
     }
@@ -153,7 +153,7 @@ TEST_F(DisassemblyPage, APressBetweenButtonsChangesNothing)
         EXPECT_EQ(disasm_address, 0xF000);
         EXPECT_EQ(disasm_next_address, 0xF003);
     }
-    EXPECT_EQ(ui_mode, 5);
+    EXPECT_EQ(ui_mode, ui_disassembly_page);
     // Nothing was drawn again: the old listing is still shown.
     flat_memory_load(0xF000, {0x8E, 0x60, 0x00});
     EXPECT_TRUE(lists_from(0xF000));
@@ -164,7 +164,7 @@ TEST_F(DisassemblyPage, ReopensWhereItWasLeft)
     press(3);
     ASSERT_EQ(disasm_address, 0xF100);
     click_status_icon(4);  // another box in its place
-    ASSERT_EQ(ui_mode, 1);
+    ASSERT_EQ(ui_mode, ui_message_box);
     open_menu_row(3);
     EXPECT_TRUE(shows_digits(0xF100));
     EXPECT_TRUE(lists_from(0xF100));

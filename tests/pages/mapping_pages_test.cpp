@@ -77,7 +77,7 @@ protected:
         PagesTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         open_menu_row(1);
-        ASSERT_EQ(ui_mode, 3);
+        ASSERT_EQ(ui_mode, ui_keyboard_page);
     }
     void click_key(int k) { click_picture(key_hotspots[k]); }
 };
@@ -108,7 +108,7 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
         settings.language = e.language;
         on_key_down(SDLK_y, 21);  // forgotten when the page opens
         open_menu_row(1);
-        ASSERT_EQ(ui_mode, 3);
+        ASSERT_EQ(ui_mode, ui_keyboard_page);
         EXPECT_EQ(panel_rect.x, 10);
         EXPECT_EQ(panel_rect.y, 30);
         EXPECT_EQ(panel_rect.w, 546);
@@ -159,7 +159,7 @@ TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
     EXPECT_EQ(key_map[88], 20);
     EXPECT_EQ(key_map[56], 84);
     EXPECT_EQ(codes_mapped_to(key_map, 20), 1);
-    EXPECT_EQ(ui_mode, 3);
+    EXPECT_EQ(ui_mode, ui_keyboard_page);
     EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : ACC", grey_field));
     EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[20].x, key_hotspots[20].y, ui_images[20].normal), 0);
 
@@ -233,7 +233,7 @@ TEST_F(KeyboardPage, PressesOffTheKeysChangeNothing)
     for (const auto& p : points)
         click_in_box(p[0], p[1]);
     EXPECT_EQ(key_map, standard_keys());
-    EXPECT_EQ(ui_mode, 3);
+    EXPECT_EQ(ui_mode, ui_keyboard_page);
 }
 
 TEST_F(KeyboardPage, RestoreBringsBackTheStandardKeysOnly)
@@ -245,7 +245,7 @@ TEST_F(KeyboardPage, RestoreBringsBackTheStandardKeysOnly)
     click_picture(keyboard_layout_buttons[0]);
     EXPECT_EQ(key_map, standard_keys());
     EXPECT_EQ(joystick_map, joysticks);
-    EXPECT_EQ(ui_mode, 3);
+    EXPECT_EQ(ui_mode, ui_keyboard_page);
     EXPECT_EQ(picture_mismatches(panel_surface, keyboard_layout_buttons[0].x, keyboard_layout_buttons[0].y,
                                  ui_images[100].normal),
               0);
@@ -291,7 +291,7 @@ TEST_F(KeyboardPage, ADamagedSavedLayoutShowsNoKey)
     tap_key(SDLK_a, 30);
     EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
     open_menu_row(2);
-    ASSERT_EQ(ui_mode, 4);
+    ASSERT_EQ(ui_mode, ui_joystick_page);
     tap_key(SDLK_a, 30);
     EXPECT_TRUE(shows_text(panel_surface, make_rect(230, 154, 180, 15), "emulated function : none", grey_field));
 }
@@ -303,7 +303,7 @@ protected:
         PagesTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         open_menu_row(2);
-        ASSERT_EQ(ui_mode, 4);
+        ASSERT_EQ(ui_mode, ui_joystick_page);
     }
     void click_function(int j) { click_picture(joystick_hotspots[j]); }
 };
@@ -329,7 +329,7 @@ TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
     for (const Expected& e : cases) {
         settings.language = e.language;
         open_menu_row(2);
-        ASSERT_EQ(ui_mode, 4);
+        ASSERT_EQ(ui_mode, ui_joystick_page);
         EXPECT_EQ(panel_rect.x, 10);
         EXPECT_EQ(panel_rect.y, 30);
         EXPECT_EQ(panel_rect.w, 454);
@@ -368,7 +368,7 @@ TEST_F(JoystickPage, ClickingAFunctionGivesItTheLastHostKey)
     EXPECT_EQ(codes_mapped_to(joystick_map, 9), 1);
     EXPECT_EQ(key_map[57], 52);  // still the TO9+ space bar as well
     EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [1] action", grey_field));
-    EXPECT_EQ(ui_mode, 4);
+    EXPECT_EQ(ui_mode, ui_joystick_page);
 
     // A press on no function changes nothing.
     const auto before = joystick_map;
@@ -421,7 +421,7 @@ TEST_F(JoystickPage, BothLayoutsSavedAreBothRestored)
     const auto joysticks = joystick_map;
 
     open_menu_row(1);
-    ASSERT_EQ(ui_mode, 3);
+    ASSERT_EQ(ui_mode, ui_keyboard_page);
     tap_key(SDLK_F12, 88);
     click_picture(key_hotspots[83]);
     click_picture(keyboard_layout_buttons[1]);

@@ -53,20 +53,20 @@ std::string numbered(int i, const char* suffix = ".k7")
 TEST_F(MediaList, NoFolderOrNoFileOfTheKindOpensNoList)
 {
     click_status_icon(0);
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     make_media("disk.fd");
     make_media("notes.txt");
     click_status_icon(0);
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(media_count, 0);
 
     // Whatever was open stays open.
     click_status_icon(3);
-    ASSERT_EQ(ui_mode, 1003);
+    ASSERT_EQ(ui_mode, ui_options_menu);
     click_status_icon(2);
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
     click_status_icon(1);
-    EXPECT_EQ(ui_mode, 1001);
+    EXPECT_EQ(ui_mode, ui_disk_list);
 }
 
 TEST_F(MediaList, TwentyFilesMakeOnePageWithoutPageRow)
@@ -76,7 +76,7 @@ TEST_F(MediaList, TwentyFilesMakeOnePageWithoutPageRow)
     for (int language : {0, 1}) {
         settings.language = language;
         click_status_icon(0);
-        ASSERT_EQ(ui_mode, 1000);
+        ASSERT_EQ(ui_mode, ui_tape_list);
         EXPECT_EQ(panel_rect.x, 56);
         EXPECT_EQ(panel_rect.y, 20);
         EXPECT_EQ(panel_rect.w, 200);
@@ -93,21 +93,21 @@ TEST_F(MediaList, TwentyOneFilesMakeTwoPages)
     for (int i = 0; i < 21; ++i)
         make_media(numbered(i, ".fd"));
     click_status_icon(1);
-    ASSERT_EQ(ui_mode, 1001);
+    ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(panel_rect.x, 186);
     EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
     EXPECT_TRUE(shows_text(panel_surface, list_row(19), numbered(19, ".fd"), grey_field));
     EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[next...]", grey_field));
 
     press_row(20);
-    ASSERT_EQ(ui_mode, 1001);
+    ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(list_first, 20);
     EXPECT_EQ(panel_rect.h, 16 + 42);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(20, ".fd"), grey_field));
     EXPECT_TRUE(shows_text(panel_surface, list_row(1), "[back to first...]", grey_field));
 
     press_row(1);
-    ASSERT_EQ(ui_mode, 1001);
+    ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(list_first, 0);
     EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(0, ".fd"), grey_field));
@@ -125,20 +125,20 @@ TEST_F(MediaList, PressesBelowTheLastRowDoNothing)
     for (int i = 0; i < 21; ++i)
         make_media(numbered(i));
     click_status_icon(0);
-    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(ui_mode, ui_tape_list);
     // The page row ends at window y 375; the box goes on to 381.
     click_at(100, 378);
-    EXPECT_EQ(ui_mode, 1000);
+    EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(list_first, 0);
     EXPECT_EQ(tape_name, "");
 
     // With one page the margin below the last name is no page row either.
     std::filesystem::remove(std::string(media_folder) + "/" + numbered(20));
     click_status_icon(0);
-    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(ui_mode, ui_tape_list);
     ASSERT_EQ(panel_rect.h, 346);
     click_at(100, 20 + 343);
-    EXPECT_EQ(ui_mode, 1000);
+    EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(tape_name, "");
 }
 
@@ -150,7 +150,7 @@ TEST_F(MediaList, MoreThanFiveHundredFilesKeepTheFirstFiveHundred)
         make_media(numbered(i, ".rom"), 1);
     }
     click_status_icon(2);
-    ASSERT_EQ(ui_mode, 1002);
+    ASSERT_EQ(ui_mode, ui_cartridge_list);
     ASSERT_EQ(media_count, 500);
     const std::vector<std::string> names = listed_names();
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -164,7 +164,7 @@ TEST_F(MediaList, MoreThanFiveHundredFilesKeepTheFirstFiveHundred)
     ASSERT_EQ(list_first, 480);
     EXPECT_EQ(list_end, 500);
     press_row(0);  // the page's first name: loaded, the list closes
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(cartridge_name, names[480]);
 }
 
@@ -185,9 +185,9 @@ TEST_F(MediaList, LongNamesAreCutBeforeTheSuffixTest)
     open_tape("short.k7");
     ASSERT_EQ(tape_name, "short.k7");
     click_status_icon(0);
-    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(ui_mode, ui_tape_list);
     press_row(0);
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(tape_name, "");
     EXPECT_EQ(tape_file, nullptr);
 }
@@ -217,9 +217,9 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
     make_media("alpha.k7", 2048);
     make_media("beta.k7", 1024);
     click_status_icon(0);
-    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(ui_mode, ui_tape_list);
     press_row(1);
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(tape_name, "beta.k7");
     EXPECT_NE(tape_file, nullptr);
     EXPECT_TRUE(shows_text(status_bar_surface, make_rect(80, 2, 100, 15), "beta.k7", white_field));
@@ -227,7 +227,7 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
 
     make_media("disk.fd", 256);
     click_status_icon(1);
-    ASSERT_EQ(ui_mode, 1001);
+    ASSERT_EQ(ui_mode, ui_disk_list);
     press_row(0);
     EXPECT_EQ(disk_name, "disk.fd");
     EXPECT_TRUE(shows_text(status_bar_surface, make_rect(210, 2, 100, 15), "disk.fd", white_field));
@@ -246,14 +246,14 @@ TEST_F(MediaList, UnloadUnloadsEvenWithAFileNamedSpace)
     for (const Kind& k : kinds) {
         make_media(k.file);
         click_status_icon(k.kind);
-        ASSERT_EQ(ui_mode, 1000 + k.kind);
+        ASSERT_EQ(ui_mode, ui_media_lists + k.kind);
         press_row(0);
         ASSERT_EQ(*k.name, k.file);
 
         click_status_icon(k.kind);
-        ASSERT_EQ(ui_mode, 1000 + k.kind);
+        ASSERT_EQ(ui_mode, ui_media_lists + k.kind);
         press_row(-1);
-        EXPECT_EQ(ui_mode, 0);
+        EXPECT_EQ(ui_mode, ui_none);
         EXPECT_EQ(*k.name, "") << k.file;
         EXPECT_TRUE(shows_text(status_bar_surface, make_rect(k.kind == 0 ? 80 : k.kind == 1 ? 210 : 362, 2, 100, 15), "",
                                white_field));
@@ -272,7 +272,7 @@ TEST_F(MediaList, AFolderThatShrankStartsAgainAtTheFirstPage)
     for (int i = 15; i < 41; ++i)
         std::filesystem::remove(std::string(media_folder) + "/" + numbered(i));
     press_row(20);
-    ASSERT_EQ(ui_mode, 1000);
+    ASSERT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(media_count, 15);
     EXPECT_EQ(list_first, 0);
     EXPECT_EQ(list_end, 15);

@@ -57,7 +57,7 @@ protected:
             std::fclose(settings_file);
             settings_file = nullptr;
         }
-        ui_mode = 0;
+        ui_mode = ui_none;
         settings = Settings{};
         directory_.reset();
         UiTest::TearDown();
@@ -112,7 +112,7 @@ inline void click_status_icon(int index)
 inline void open_menu_row(int row)
 {
     click_status_icon(3);
-    ASSERT_EQ(ui_mode, 1003);
+    ASSERT_EQ(ui_mode, ui_options_menu);
     click_at(panel_rect.x + 50, 24 + 16 * row + 7);
 }
 

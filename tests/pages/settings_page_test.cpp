@@ -21,7 +21,7 @@ protected:
     void open_page()
     {
         open_menu_row(0);
-        ASSERT_EQ(ui_mode, 2);
+        ASSERT_EQ(ui_mode, ui_settings_page);
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(SettingsPage, SpeedButtonsChangeAndShowTheSpeed)
     press(5);
     EXPECT_EQ(settings.cpu_speed, 990);
     EXPECT_TRUE(shows_text(panel_surface, line_at(72), "Processor speed 99%", white_field));
-    EXPECT_EQ(ui_mode, 2);
+    EXPECT_EQ(ui_mode, ui_settings_page);
     EXPECT_EQ(emulation_paused, 0);
 
     // The press was shown on the screen before the page was drawn again.
@@ -170,7 +170,7 @@ TEST_F(SettingsPage, ZoomSnapsToMultiplesOf336)
         ASSERT_NE(screen_surface, nullptr);
         EXPECT_EQ(screen_surface->w, c.new_width);
         EXPECT_EQ(screen_surface->h, c.new_height + 20);
-        EXPECT_EQ(ui_mode, 2);
+        EXPECT_EQ(ui_mode, ui_settings_page);
         EXPECT_TRUE(shows_text(panel_surface, line_at(52), c.shown, white_field)) << c.width;
     }
     // A width off the steps shows its exact ratio.
@@ -250,7 +250,7 @@ TEST_F(SettingsPage, DefaultsButtonRestoresEveryValueAndTheWindow)
     EXPECT_EQ(screen_surface->w, 672);
     EXPECT_EQ(screen_surface->h, 452);
     // Drawn again in French, and the caption follows the language.
-    EXPECT_EQ(ui_mode, 2);
+    EXPECT_EQ(ui_mode, ui_settings_page);
     EXPECT_TRUE(shows_text(panel_surface, line_at(32), "Fran\xe7" "ais", white_field));
     EXPECT_TRUE(shows_text(panel_surface, line_at(72), "Vitesse processeur 100%", white_field));
     EXPECT_EQ(caption(), " KAVREL v11 - Emulateur TO9+ Thomson");
@@ -264,7 +264,7 @@ TEST_F(SettingsPage, PressesAwayFromTheButtonsChangeNothing)
     const int points[][2] = {{100, 60}, {216, 40}, {208, 36}, {5, 200}};
     for (const auto& p : points) {
         click_in_box(p[0], p[1]);
-        EXPECT_EQ(ui_mode, 2);
+        EXPECT_EQ(ui_mode, ui_settings_page);
     }
     EXPECT_EQ(settings.language, before.language);
     EXPECT_EQ(settings.cpu_speed, before.cpu_speed);

@@ -39,7 +39,7 @@ protected:
         for (uint16_t r : {0xE7C8, 0xE7DE, 0xE7DF})
             io_registers[io_index(r)] = 0;
         emulation_paused = 0;
-        ui_mode = 0;
+        ui_mode = ui_none;
         last_key_sym = 0;
         last_key_code = 0;
     }
@@ -47,7 +47,7 @@ protected:
     static uint8_t io(uint16_t address) { return io_registers[io_index(address)]; }
     void TearDown() override
     {
-        ui_mode = 0;
+        ui_mode = ui_none;
         emulation_paused = 0;
         key_state.fill(key_released);
     }
@@ -393,7 +393,7 @@ TEST_F(Highlight, KeyboardPageLightsTheEmulatedKeyWhileHeld)
 {
     ui_images[52] = {solid(normal), solid(pressed)};
     key_hotspots[52] = {"ESPACE", 10, 20, 8, 8, 52};
-    ui_mode = 3;
+    ui_mode = ui_keyboard_page;
     on_key_down(SDLK_SPACE, 57);
     EXPECT_EQ(pixel(panel_surface, 10, 20), pressed);
     EXPECT_EQ(pixel(panel_surface, 17, 27), pressed);
@@ -403,7 +403,7 @@ TEST_F(Highlight, KeyboardPageLightsTheEmulatedKeyWhileHeld)
 
     // Not on the other pages.
     SDL_FillRect(panel_surface, nullptr, background);
-    ui_mode = 4;
+    ui_mode = ui_joystick_page;
     on_key_down(SDLK_SPACE, 57);
     EXPECT_EQ(pixel(panel_surface, 10, 20), background);
     on_key_up(SDLK_SPACE, 57);
@@ -413,7 +413,7 @@ TEST_F(Highlight, JoystickPageLightsTheFunctionWhileHeld)
 {
     ui_images[88] = {solid(normal), solid(pressed)};
     joystick_hotspots[8] = {"[0] action", 30, 40, 0, 0, 88};
-    ui_mode = 4;
+    ui_mode = ui_joystick_page;
     on_key_down(SDLK_KP_ENTER, 28);
     EXPECT_EQ(pixel(panel_surface, 30, 40), pressed);
     EXPECT_TRUE(held_keys().empty());
@@ -432,10 +432,10 @@ TEST_F(Highlight, NoPanelNoPicturesNoCrash)
 {
     SDL_FreeSurface(panel_surface);
     panel_surface = nullptr;
-    ui_mode = 3;
+    ui_mode = ui_keyboard_page;
     on_key_down(SDLK_SPACE, 57);
     on_key_up(SDLK_SPACE, 57);
-    ui_mode = 4;
+    ui_mode = ui_joystick_page;
     on_key_down(SDLK_KP_ENTER, 28);
     on_key_up(SDLK_KP_ENTER, 28);
     EXPECT_TRUE(held_keys().empty());

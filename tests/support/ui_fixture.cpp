@@ -171,7 +171,7 @@ void UiTest::SetUp()
     ASSERT_FALSE(HasFatalFailure());
     settings = Settings{};
     ui_set_window(672, 432);
-    ui_mode = 0;
+    ui_mode = ui_none;
     release_button();
     mouse_x = 0;
     mouse_y = 0;

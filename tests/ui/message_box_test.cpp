@@ -83,7 +83,7 @@ TEST_P(AboutBoxTest, ShowsTitleLinesAndNotesInTheLanguage)
 {
     settings.language = GetParam();
     show_about_box();
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     ASSERT_NE(panel_surface, nullptr);
     EXPECT_EQ(panel_rect.x, 10);
     EXPECT_EQ(panel_rect.y, 30);
@@ -123,7 +123,7 @@ TEST_P(ErrorBoxTest, ShowsTheNumberAndTheMessage)
     settings.language = GetParam();
     for (const int n : {11, 12, 13}) {
         show_error_message(n);
-        EXPECT_EQ(ui_mode, 1);
+        EXPECT_EQ(ui_mode, ui_message_box);
         EXPECT_EQ(panel_rect.w, 300);
         EXPECT_EQ(panel_rect.h, 90);
         EXPECT_EQ(title_mismatches(message(10)), 0) << n;
@@ -145,7 +145,7 @@ TEST_F(UiTest, SdlErrorBoxShowsCodeAndSdlTextThenWaitsOneSecond)
         const Uint32 start = SDL_GetTicks();
         show_sdl_error(37);
         EXPECT_GE(SDL_GetTicks() - start, 1000u);
-        EXPECT_EQ(ui_mode, 1);
+        EXPECT_EQ(ui_mode, ui_message_box);
         EXPECT_EQ(panel_rect.w, 300);
         EXPECT_EQ(panel_rect.h, 90);
         EXPECT_EQ(title_mismatches("SDL error"), 0);  // not translated
@@ -189,7 +189,7 @@ TEST_F(UiTest, AMessageBoxWithoutLinesDrawsItsFirstNoteAtY44)
     const char* lines[] = {""};
     const char* notes[] = {"first note", "second", ""};
     draw_message_box("Title", lines, notes);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 31, 180, 13), "", font_sans_11, false, grey), 0);
     EXPECT_EQ(row_mismatches(44, "first note", white), 0);
     EXPECT_EQ(row_mismatches(57, "second", white), 0);
@@ -206,7 +206,7 @@ TEST_F(UiTest, AFailureInsideTheSdlErrorBoxIsNotReportedAgain)
     show_sdl_error(34);
     font_sans_11 = font;
     EXPECT_EQ(panel_generation, before + 1);  // exactly one box
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(panel_rect.w, 300);
     EXPECT_EQ(panel_rect.h, 90);
     EXPECT_EQ(title_mismatches(""), 0);  // the strip is there, without text
@@ -231,7 +231,7 @@ TEST_F(UiTest, AFailureWhileDrawingABoxIsReportedInPlaceOfIt)
     show_error_message(12);
     ui_images[close_button_image] = close;
     // The error box was abandoned; the SDL error box for code 15 replaced it.
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(title_mismatches("SDL error"), 0);
     EXPECT_EQ(row_mismatches(31, "15", grey), 0);
     EXPECT_GT(row_mismatches(44, message(12), grey), 0);
@@ -241,12 +241,12 @@ TEST_F(UiTest, ABoxThatCannotBeCreatedLeavesTheOpenOneAndTheMode)
 {
     show_error_message(11);
     SDL_Surface* shown = panel_surface;
-    ui_mode = 1003;
+    ui_mode = ui_options_menu;
     EXPECT_FALSE(open_box(0, 50));
     EXPECT_EQ(panel_surface, shown);
     EXPECT_EQ(panel_rect.w, 300);
     EXPECT_EQ(panel_rect.h, 90);
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
 }
 
 std::atomic<bool> reporter_done{false};
@@ -266,7 +266,7 @@ TEST_F(UiTest, TheSdlErrorWaitDoesNotHoldThePanel)
     reporter_done = false;
     SDL_Thread* reporter = SDL_CreateThread(report_from_other_thread, nullptr);
     ASSERT_NE(reporter, nullptr);
-    while (ui_mode != 1)
+    while (ui_mode != ui_message_box)
         SDL_Delay(1);
     {
         PanelLock lock;  // granted once the box is drawn

@@ -54,13 +54,13 @@ TEST_F(UiTest, TheBoxFrameIsRaised)
 TEST_F(UiTest, ABoxThatCannotBeCreatedLeavesTheOpenOneWhereItWas)
 {
     ASSERT_TRUE(open_box(260, 120));
-    ui_mode = 1;
+    ui_mode = ui_message_box;
     panel_rect.x = 150;  // dragged
     panel_rect.y = 200;
     SDL_Surface* const open = panel_surface;
     EXPECT_FALSE(open_box(0, 0));  // no surface of that size
     EXPECT_EQ(panel_surface, open);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(panel_rect.x, 150);
     EXPECT_EQ(panel_rect.y, 200);
     EXPECT_EQ(panel_rect.w, 260);
@@ -70,9 +70,9 @@ TEST_F(UiTest, ABoxThatCannotBeCreatedLeavesTheOpenOneWhereItWas)
 TEST_F(UiTest, ABoxOpensAtItsPlaceWithTitleStripAndCloseButton)
 {
     panel_rect = make_rect(200, 100, 50, 50);  // wherever the last box was dragged
-    ui_mode = 0;
+    ui_mode = ui_none;
     ASSERT_TRUE(open_box(260, 120));
-    EXPECT_EQ(ui_mode, 0);  // the caller sets it
+    EXPECT_EQ(ui_mode, ui_none);  // the caller sets it
     EXPECT_EQ(panel_rect.x, 10);
     EXPECT_EQ(panel_rect.y, 30);
     ASSERT_EQ(panel_surface->w, 260);
@@ -116,12 +116,12 @@ protected:
     void TearDown() override
     {
         list_first = 0;
-        ui_mode = 0;
+        ui_mode = ui_none;
     }
     // Which overlay the press leaves, starting from an open page.
     int press(int x, int y)
     {
-        ui_mode = 5;
+        ui_mode = ui_disassembly_page;
         list_first = 40;
         paint_screen();
         click_at(x, y);
@@ -197,7 +197,7 @@ TEST_F(UiTest, ABarPressWithNothingOpenChangesNothing)
 {
     const int boxes = panel_generation;
     click_at(20, 10);
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(panel_generation, boxes);
 }
 
@@ -241,7 +241,7 @@ TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsFourRows)
     for (const int language : {0, 1}) {
         settings.language = language;
         open_menu();
-        EXPECT_EQ(ui_mode, 1003);
+        EXPECT_EQ(ui_mode, ui_options_menu);
         EXPECT_EQ(panel_rect.x, 672 - 122);
         EXPECT_EQ(panel_rect.y, 20);
         EXPECT_EQ(panel_rect.w, 120);
@@ -278,7 +278,7 @@ TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
             EXPECT_EQ(chosen_rows, std::vector<int>{c.row}) << c.x << "," << c.y;
             EXPECT_EQ(paused_while_chosen, std::vector<int>{1});
         }
-        EXPECT_EQ(ui_mode, 1003);  // the menu stays (the recorders open nothing)
+        EXPECT_EQ(ui_mode, ui_options_menu);  // the menu stays (the recorders open nothing)
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonDoesNotRepeatIt)
     open_menu();
     const int first = panel_generation;
     open_menu();
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
     EXPECT_EQ(panel_generation, first + 1);
 
     move_pointer(628, 10);
@@ -310,7 +310,7 @@ TEST_F(MenuTest, OptionsAgainRebuildsTheMenuAndAHeldButtonDoesNotRepeatIt)
     release_button();
     move_pointer(631, 11);
     EXPECT_EQ(panel_generation, first + 2);
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
 }
 
 // Pressing "Options" and moving down over the rows opens none of them: the
@@ -320,12 +320,12 @@ TEST_F(MenuTest, MovingDownFromOptionsWithTheButtonHeldOpensNoRow)
     options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
     move_pointer(628, 10);
     press_button();
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
     for (int y = 11; y <= 90; y += 3)
         move_pointer(600, y);
     release_button();
     EXPECT_TRUE(chosen_rows.empty());
-    EXPECT_EQ(ui_mode, 1003);
+    EXPECT_EQ(ui_mode, ui_options_menu);
     EXPECT_EQ(mouse_button_down, 0);
 }
 
@@ -357,7 +357,7 @@ TEST_F(MenuTest, OnlyPressesOverThePictureReachTheLightPen)
         EXPECT_EQ(mouse_button_down, 0);
     }
     // no box at all: anywhere on the picture is the pen
-    ui_mode = 0;
+    ui_mode = ui_none;
     move_pointer(300, 200);
     press_button();
     EXPECT_EQ(mouse_button_down, 1);
@@ -385,7 +385,7 @@ TEST_F(BoxPressTest, TheCloseButtonTakesOnlyPressesStrictlyInsideIt)
     };
     for (const Case c : {Case{291, 35, true}, Case{305, 48, true}, Case{298, 40, true}, Case{290, 40, false},
                          Case{306, 40, false}, Case{298, 34, false}, Case{298, 49, false}}) {
-        ui_mode = 1;
+        ui_mode = ui_message_box;
         click_at(c.x, c.y);
         EXPECT_EQ(ui_mode, c.closes ? 0 : 1) << c.x << "," << c.y;
         EXPECT_EQ(panel_rect.x, 10);
@@ -399,15 +399,15 @@ TEST_F(BoxPressTest, PressesBelowTheTitleOrOutsideTheBoxChangeNothing)
     for (const auto& [x, y] : {std::pair{100, 100}, std::pair{309, 119}, std::pair{400, 300}, std::pair{10, 60},
                                std::pair{310, 60}, std::pair{100, 120}}) {
         click_at(x, y);
-        EXPECT_EQ(ui_mode, 1) << x << "," << y;
+        EXPECT_EQ(ui_mode, ui_message_box) << x << "," << y;
         EXPECT_EQ(panel_generation, boxes);
         EXPECT_EQ(panel_rect.x, 10);
         EXPECT_EQ(panel_rect.y, 30);
     }
     click_at(20, 20);  // the picture's first row is not the status bar
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     click_at(20, 19);  // the status bar's last row, away from the icons, closes it
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
 }
 
 TEST_F(BoxPressTest, OnlyTheTitleStripRowsDrag)
@@ -466,7 +466,7 @@ TEST_P(DragTest, TheBoxFollowsTheTitleStripAndStopsAtTheEdges)
     drag(50, 50, c.to_x, c.to_y);
     EXPECT_EQ(panel_rect.x, c.box_x);
     EXPECT_EQ(panel_rect.y, c.box_y);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, DragTest,
@@ -504,7 +504,7 @@ TEST_F(UiTest, ABoxDraggedIntoTheStatusBarStaysOpen)
 {
     show_error_message(11);  // at (10, 30)
     drag(50, 35, 50, 2);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(panel_rect.y, 20);
     // pressing on the box's text and moving onto the title strip drags nothing
     move_pointer(100, 80);
@@ -514,7 +514,7 @@ TEST_F(UiTest, ABoxDraggedIntoTheStatusBarStaysOpen)
     release_button();
     EXPECT_EQ(panel_rect.x, 10);
     EXPECT_EQ(panel_rect.y, 20);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
 }
 
 TEST_F(UiTest, ANewGrabAfterAReleaseDoesNotMoveTheBox)
@@ -574,7 +574,7 @@ TEST_F(UiTest, TheEventLoopDragsAndItsReleaseEndsTheGrab)
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP);
     push(quit);
     run_event_loop();
-    EXPECT_EQ(ui_mode, 0);
+    EXPECT_EQ(ui_mode, ui_none);
 }
 
 }  // namespace

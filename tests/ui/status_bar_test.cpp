@@ -238,7 +238,7 @@ TEST_F(StatusBarTest, AWindowWiderThanTheBarLeavesTheRightIconsOutside)
     EXPECT_EQ(raw_pixel(status_bar_surface, 2047, 10), colour_light_grey);
     EXPECT_EQ(raw_pixel(status_bar_surface, 2047, 19), colour_white);
     EXPECT_EQ(picture_mismatches(status_bar_surface, 56, 2, ui_images[95].normal), 0);
-    EXPECT_EQ(ui_mode, 0);  // no copy was reported as failed
+    EXPECT_EQ(ui_mode, ui_none);  // no copy was reported as failed
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ protected:
     {
         ServiceTest::SetUp();
         ui_fixture_start();
-        ui_mode = 0;
+        ui_mode = ui_none;
     }
     void TearDown() override
     {
-        ui_mode = 0;
+        ui_mode = ui_none;
         ServiceTest::TearDown();
     }
 
@@ -72,7 +72,7 @@ TEST_F(TapeInterfaceTest, AnErrorResetsTheMachineAndOpensTheErrorBox)
     open_tape("");
     trap_dispatch(trap_tape_read);
     EXPECT_EQ(mem_read, machine_read);
-    EXPECT_EQ(ui_mode, 1);
+    EXPECT_EQ(ui_mode, ui_message_box);
     EXPECT_EQ(panel_rect.w, 300);
     EXPECT_EQ(panel_rect.h, 90);
 }

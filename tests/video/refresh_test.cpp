@@ -51,7 +51,7 @@ protected:
 
 TEST_F(RefreshTest, OpenOverlayIsCopiedOnEveryFrame)
 {
-    ui_mode = 1;
+    ui_mode = ui_message_box;
     panel_rect = SDL_Rect{10, 30, 50, 40};
     const uint32_t panel = window_colour(10, 200, 30);
     for (int frame = 0; frame < 3; ++frame) {
@@ -62,7 +62,7 @@ TEST_F(RefreshTest, OpenOverlayIsCopiedOnEveryFrame)
         EXPECT_EQ(window_pixel(59, 69) & 0x00FFFFFF, panel & 0x00FFFFFF) << "frame " << frame;
         EXPECT_EQ(window_pixel(60, 70) & 0x00FFFFFF, 0u) << "outside the box";
     }
-    ui_mode = 0;
+    ui_mode = ui_none;
     run_frame();
     refresh_screen();
     EXPECT_EQ(window_pixel(10, 30) & 0x00FFFFFF, 0u) << "closed box is not copied";
@@ -70,7 +70,7 @@ TEST_F(RefreshTest, OpenOverlayIsCopiedOnEveryFrame)
 
 TEST_F(RefreshTest, OverlayPlaceIsNotChangedByClipping)
 {
-    ui_mode = 1003;
+    ui_mode = ui_options_menu;
     panel_rect = SDL_Rect{-20, 25, 50, 40};
     refresh_screen();
     EXPECT_EQ(panel_rect.x, -20);
@@ -137,7 +137,7 @@ protected:
     {
         RefreshTest::SetUp();
         status_bar_surface = status_bar;
-        ui_mode = 0;
+        ui_mode = ui_none;
         refresh_screen();  // presented as it stands
         status_bar_changed = false;
         settle();
@@ -191,7 +191,7 @@ TEST_F(PresentFrameTest, ABoxGoesOntoAFrameDrawnWholeOnly)
     panel_rect = SDL_Rect{10, 30, 50, 40};
     const long long before = window_presents;
     next_frame(false);
-    ui_mode = 1;  // a box opens
+    ui_mode = ui_message_box;  // a box opens
     present_frame(false);
     EXPECT_EQ(window_presents, before) << "the frame buffer holds the last present's box";
     EXPECT_TRUE(picture_changed) << "the next frame is drawn whole";
@@ -215,7 +215,7 @@ TEST_F(PresentFrameTest, ABoxGoesOntoAFrameDrawnWholeOnly)
 
     // It closes: likewise, then nothing more.
     next_frame(false);
-    ui_mode = 0;
+    ui_mode = ui_none;
     note_interface_event(1, panel_rect);
     present_frame(false);
     EXPECT_EQ(window_presents, before + 2);

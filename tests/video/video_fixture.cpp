@@ -112,7 +112,7 @@ void VideoTest::SetUp()
     display_page = 0;
     border_colour = 0;
     select_renderer(0);
-    ui_mode = 0;
+    ui_mode = ui_none;
     status_bar_surface = nullptr;
     emulation_paused = 0;
     open_window(672, 432);
@@ -121,6 +121,6 @@ void VideoTest::SetUp()
 
 void VideoTest::TearDown()
 {
-    ui_mode = 0;
+    ui_mode = ui_none;
     status_bar_surface = nullptr;
 }

@@ -213,7 +213,7 @@ TEST_F(VideoTest, RefusedModeFallsBackAndDrawsNothing)
 
     // The run loop goes on drawing and presenting: nothing is written
     // (once the error box that reported the failure is closed).
-    ui_mode = 0;
+    ui_mode = ui_none;
     SDL_FillRect(screen_surface, nullptr, 0x5A);
     fill_page(0, 1);
     border_colour = 7;
@@ -248,15 +248,15 @@ TEST_F(VideoTest, ASizeSdlCannotDrawIsRefusedAndTheWindowKept)
     for (const auto& size : {std::array<int, 2>{16384, 600}, std::array<int, 2>{70000, 600},
                              std::array<int, 2>{1000, 70000}}) {
         SCOPED_TRACE(size[0]);
-        ui_mode = 0;
+        ui_mode = ui_none;
         set_window_size(size[0], size[1]);
         EXPECT_EQ(screen_surface, window);
         EXPECT_EQ(settings.window_width, 1000);
         EXPECT_EQ(settings.window_height, 580);
-        EXPECT_EQ(ui_mode, 1) << "reported in the SDL error box";
+        EXPECT_EQ(ui_mode, ui_message_box) << "reported in the SDL error box";
         EXPECT_TRUE(picture_drawable());
     }
-    ui_mode = 0;
+    ui_mode = ui_none;
     set_window_size(widest_window, 600);  // the widest that SDL can draw
     ASSERT_NE(screen_surface, nullptr);
     EXPECT_EQ(screen_surface->w, widest_window);
@@ -272,7 +272,7 @@ TEST_F(VideoTest, ASecondFallbackStartsFromAClearSurface)
         open_video_mode = refuse_32_bits;
         set_window_size(672, 452);
         open_video_mode = SDL_SetVideoMode;
-        ui_mode = 0;
+        ui_mode = ui_none;
         ASSERT_NE(screen_surface, nullptr);
         if (SDL_MUSTLOCK(screen_surface))
             SDL_LockSurface(screen_surface);

@@ -518,14 +518,12 @@ std::string start_and_switch_to_english(Session& session, std::string& log_name)
     session.program = spawn({binary}, session.display, session.work_directory, log);
     close(log);
 
-    const std::string window = session.find_window();
+    std::string window = session.find_window();
     if (window.empty()) {
         ADD_FAILURE() << "no window; program output: " << read_text(log_name);
         return "";
     }
     int wx = 0, wy = 0;
-    const std::string geometry = session.xdotool({"getwindowgeometry", window});
-    EXPECT_TRUE(window_position(geometry, wx, wy)) << geometry;
 
     // "Options" (status bar, 69 pixels from the right edge of the 672-pixel
     // window), the menu's first row, then the language's down button (box
@@ -535,6 +533,15 @@ std::string start_and_switch_to_english(Session& session, std::string& log_name)
     std::string wrong = "not looked at";
     const auto give_up = Clock::now() + milliseconds(30000);
     while (!wrong.empty() && Clock::now() < give_up) {
+        // The window found may still be replaced while the program sets
+        // itself up (a busy machine makes that slow): look it up each time.
+        window = session.find_window();
+        const std::string geometry = session.xdotool({"getwindowgeometry", window});
+        if (window.empty() || !window_position(geometry, wx, wy)) {
+            wrong = "no window geometry: " + geometry;
+            std::this_thread::sleep_for(milliseconds(500));
+            continue;
+        }
         session.click(window, 672 - 69 + 25, 10);
         std::this_thread::sleep_for(milliseconds(400));
         session.click(window, 600, 30);

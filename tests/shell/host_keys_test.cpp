@@ -254,8 +254,9 @@ TEST_F(HostKeys, EscapeResetsResumesAndReachesNoEmulatedKey)
     EXPECT_EQ(joystick_buttons, 0xC0);
     EXPECT_EQ(rom_bank, 0);
     EXPECT_EQ(io(0xE7DE), 0);
-    EXPECT_EQ(last_key_code, 1);
-    EXPECT_EQ(last_key_sym, SDLK_ESCAPE);
+    // Never the key a mapping page assigns: the last key stays the one before.
+    EXPECT_EQ(last_key_code, 16);
+    EXPECT_EQ(last_key_sym, 'a');
 }
 
 TEST_F(HostKeys, PauseStopsAndTheNextKeyResumesAndIsDelivered)
@@ -265,7 +266,7 @@ TEST_F(HostKeys, PauseStopsAndTheNextKeyResumesAndIsDelivered)
     EXPECT_EQ(emulation_paused, 1);
     EXPECT_TRUE(held_keys().empty());
     EXPECT_EQ(io(0xE7DE), 0);
-    EXPECT_EQ(last_key_sym, SDLK_PAUSE);
+    EXPECT_NE(last_key_sym, SDLK_PAUSE);  // never the key a mapping page assigns
 
     on_key_down(SDLK_SPACE, 57);
     EXPECT_EQ(emulation_paused, 0);

@@ -12,6 +12,7 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
+#include "ui/mapping_page.h"
 #include "ui/keyboard_page.h"
 #include "ui/panel.h"
 #include "shell/audio.h"
@@ -39,9 +40,6 @@ std::array<HotSpot, 10> make_joystick_hotspots()
     }
     return table;
 }
-
-constexpr int restore_button = 0;
-constexpr int save_button = 1;
 
 }  // namespace
 
@@ -91,58 +89,27 @@ void open_joystick_page()
     emulation_paused = 0;
 }
 
-void show_joystick_correspondence()
-{
-    PanelLock lock;
-    if (ui_mode != ui_joystick_page || !panel_surface)
-        return;
-    char text[160];
-    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
-    draw_text_field(panel_surface, text, make_rect(80, 154, 140, 15), style_grey);
-    // What is not a function number (a damaged saved layout) counts as none.
-    const int j = joystick_map[last_key_code & 0xFF];
-    const char* target = j < 10 ? joystick_hotspots[j].label : message(msg_none);
-    std::snprintf(text, sizeof text, "%s : %s", message(msg_emulated_function), target);
-    draw_text_field(panel_surface, text, make_rect(230, 154, 180, 15), style_grey);
-}
+namespace {
 
-void joystick_page_click()
-{
-    // joystick_map is read by the key handlers, also by the shift-key poll
-    // inside the audio callback.
-    EmulationLock emulation;
-    if (pointer_on_picture(joystick_layout_buttons[restore_button])) {
-        restore_standard_joystick_layout();
-        return;
-    }
-    if (pointer_on_picture(joystick_layout_buttons[save_button])) {
-        save_joystick_layout();
-        return;
-    }
-    int j = 0;
-    while (j < 10 && !pointer_on_picture(joystick_hotspots[j]))
-        ++j;
-    if (j == 10)
-        return;
-    show_picture(joystick_hotspots[j], true);
-    refresh_screen();
-    for (uint8_t& target : joystick_map)
-        if (target == j)
-            target = 10;
-    if (last_key_code != 0)
-        joystick_map[last_key_code & 0xFF] = static_cast<uint8_t>(j);
-    SDL_Delay(200);
-    show_picture(joystick_hotspots[j], false);
-    show_joystick_correspondence();
-}
+const MappingPage joystick_page = {
+    ui_joystick_page,
+    joystick_hotspots.data(),
+    static_cast<int>(joystick_hotspots.size()),
+    &joystick_map,
+    &joystick_layout_buttons,
+    msg_emulated_function,
+    make_rect(80, 154, 140, 15),
+    make_rect(230, 154, 180, 15),
+    reset_joystick_map,
+    save_joystick_layout_to_file,
+};
 
-void restore_standard_joystick_layout()
-{
-    EmulationLock emulation;
-    press_layout_button(joystick_layout_buttons[restore_button], reset_joystick_map);
-}
+}  // namespace
 
-void save_joystick_layout()
-{
-    press_layout_button(joystick_layout_buttons[save_button], save_joystick_layout_to_file);
-}
+void show_joystick_correspondence() { show_mapping_correspondence(joystick_page); }
+
+void joystick_page_click() { mapping_page_click(joystick_page); }
+
+void restore_standard_joystick_layout() { restore_mapping_layout(joystick_page); }
+
+void save_joystick_layout() { save_mapping_layout(joystick_page); }

@@ -11,6 +11,7 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
+#include "ui/mapping_page.h"
 #include "ui/panel.h"
 #include "shell/audio.h"
 #include "shell/window.h"
@@ -52,9 +53,6 @@ std::array<HotSpot, 84> make_key_hotspots()
     }
     return table;
 }
-
-constexpr int restore_button = 0;
-constexpr int save_button = 1;
 
 }  // namespace
 
@@ -134,59 +132,27 @@ void open_keyboard_page()
     emulation_paused = 0;
 }
 
-void show_key_correspondence()
-{
-    PanelLock lock;
-    if (ui_mode != ui_keyboard_page || !panel_surface)
-        return;
-    char text[160];
-    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, SDL_GetKeyName(static_cast<SDLKey>(last_key_sym)));
-    draw_text_field(panel_surface, text, make_rect(56, 194, 140, 15), style_grey);
-    // A layout read from a damaged settings file may hold any byte: what
-    // is not a key number counts as no key.
-    const int k = key_map[last_key_code & 0xFF];
-    const char* target = k < 84 ? key_hotspots[k].label : message(msg_none);
-    std::snprintf(text, sizeof text, "%s : %s", message(msg_emulated_key), target);
-    draw_text_field(panel_surface, text, make_rect(321, 194, 185, 15), style_grey);
-}
+namespace {
 
-void keyboard_page_click()
-{
-    // key_map is read by the key handlers, also by the shift-key poll
-    // inside the audio callback.
-    EmulationLock emulation;
-    if (pointer_on_picture(keyboard_layout_buttons[restore_button])) {
-        restore_standard_key_layout();
-        return;
-    }
-    if (pointer_on_picture(keyboard_layout_buttons[save_button])) {
-        save_key_layout();
-        return;
-    }
-    int k = 0;
-    while (k < 84 && !pointer_on_picture(key_hotspots[k]))
-        ++k;
-    if (k == 84)
-        return;
-    show_picture(key_hotspots[k], true);
-    refresh_screen();
-    for (uint8_t& target : key_map)
-        if (target == k)
-            target = 84;
-    if (last_key_code != 0)
-        key_map[last_key_code & 0xFF] = static_cast<uint8_t>(k);
-    SDL_Delay(200);
-    show_picture(key_hotspots[k], false);
-    show_key_correspondence();
-}
+const MappingPage keyboard_page = {
+    ui_keyboard_page,
+    key_hotspots.data(),
+    static_cast<int>(key_hotspots.size()),
+    &key_map,
+    &keyboard_layout_buttons,
+    msg_emulated_key,
+    make_rect(56, 194, 140, 15),
+    make_rect(321, 194, 185, 15),
+    reset_key_map,
+    save_key_layout_to_file,
+};
 
-void restore_standard_key_layout()
-{
-    EmulationLock emulation;
-    press_layout_button(keyboard_layout_buttons[restore_button], reset_key_map);
-}
+}  // namespace
 
-void save_key_layout()
-{
-    press_layout_button(keyboard_layout_buttons[save_button], save_key_layout_to_file);
-}
+void show_key_correspondence() { show_mapping_correspondence(keyboard_page); }
+
+void keyboard_page_click() { mapping_page_click(keyboard_page); }
+
+void restore_standard_key_layout() { restore_mapping_layout(keyboard_page); }
+
+void save_key_layout() { save_mapping_layout(keyboard_page); }

@@ -70,12 +70,13 @@ fuzz)
     build_fuzzers
     seconds=${3:-60}
     workers=${4:-1}
-    names=${2:-"settings tape disk cartridge machine_code assembler"}
+    names=${2:-"settings tape disk cartridge machine_code assembler typing"}
     for name in $names; do
         program="$top/build-fuzz/tests/fuzz/fuzz_$name"
         [ -x "$program" ] || { echo "no fuzzer $name" >&2; exit 2; }
         mkdir -p "$top/build-fuzz/tests/fuzz/corpus/$name"
-        (cd "$top/build-fuzz/tests/fuzz" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$program" \
+        (cd "$top/build-fuzz/tests/fuzz" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+            LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" "$program" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
             -jobs="$workers" -workers="$workers" \
             "corpus/$name" "$top/tests/fuzz/corpus/$name")

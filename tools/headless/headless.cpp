@@ -239,6 +239,24 @@ bool headless_firmware_waits_for_key() { return loaded_firmware == FirmwareSourc
 
 bool headless_typing() { return !pending_keys.empty(); }
 
+std::vector<HeadlessKeyEvent> headless_typing_plan(std::string_view text)
+{
+    const std::deque<KeyStroke> saved = pending_keys;
+    const long long saved_delay = key_delay;
+    const bool saved_caps = queued_caps;
+    const bool saved_enter = queued_enter;
+    pending_keys.clear();
+    headless_type(text, 0);
+    std::vector<HeadlessKeyEvent> plan;
+    for (const KeyStroke& stroke : pending_keys)
+        plan.push_back({stroke.frame, stroke.down, stroke.sym, stroke.scancode});
+    pending_keys = saved;
+    key_delay = saved_delay;
+    queued_caps = saved_caps;
+    queued_enter = saved_enter;
+    return plan;
+}
+
 void headless_type(std::string_view text, long long at_frame)
 {
     if (pending_keys.empty()) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct HeadlessConfig {
     std::string working_directory;  // empty: stay where we are
@@ -40,6 +41,16 @@ bool headless_firmware_waits_for_key();
 // Queues TEXT to be typed from frame `at_frame` on (counted from start).
 // '\n' is Enter.
 void headless_type(std::string_view text, long long at_frame);
+
+// What typing TEXT now would queue, without queuing it: the key events in
+// order (for checks of the typing itself).
+struct HeadlessKeyEvent {
+    long long frame;
+    bool down;
+    int sym;
+    int scancode;
+};
+std::vector<HeadlessKeyEvent> headless_typing_plan(std::string_view text);
 
 // Queued keys are still to be typed. The key after an ENT waits (up to 5
 // seconds) until the open firmware waits for a key again, so that a line

@@ -546,3 +546,43 @@ TEST_F(StringRoutines, CollectionMovesLongestAndShortestStrings)
     EXPECT_EQ(used(word(strfree)), used_bytes);
     EXPECT_TRUE(blocks_tile_area());
 }
+
+// str_hold: an array element's descriptor is replaced by a temporary for
+// the same bytes; any other descriptor is kept. The element keeps its
+// bytes through a collection and when the temporary is freed.
+TEST_F(StringRoutines, HoldGivesArrayElementsATemporary)
+{
+    layout("", 500);
+    uint16_t v = add_variable("V", vt_string);
+    uint16_t first = add_array("A", vt_string, {3});
+    ASSERT_EQ(call("str_assign", {v, 0, temp_copy("SIMPLE"), 0}).error, -1);
+    temp_copy(std::string(30, 'g'));  // garbage above the element's string
+    call("str_drop_temps", {});
+    uint16_t element = static_cast<uint16_t>(first + 3);
+    ASSERT_EQ(call("str_assign", {element, 0, temp_copy("ELEMENT"), 0}).error, -1);
+
+    CallResult r = call("str_hold", {v, 0x1111, 0x2222, 0x3344});
+    EXPECT_EQ(r.regs.X, v) << "a simple variable stays where it is";
+    EXPECT_EQ(word(tempptr), tempstr);
+    r = call("str_hold", {element, 0x1111, 0x2222, 0x3344});
+    EXPECT_EQ(r.regs.X, tempstr);
+    EXPECT_EQ(r.regs.Y, 0x1111);
+    EXPECT_EQ(r.regs.U, 0x2222);
+    EXPECT_EQ(r.regs.D, 0x3344);
+    EXPECT_EQ(described(tempstr), "ELEMENT");
+    EXPECT_EQ(word(tempstr + 1), word(element + 1));
+    r = call("str_hold", {tempstr, 0, 0, 0});
+    EXPECT_EQ(r.regs.X, tempstr) << "a temporary is kept";
+    EXPECT_EQ(word(tempptr), tempstr + 3);
+
+    call("str_collect", {});
+    EXPECT_EQ(described(tempstr), "ELEMENT");
+    EXPECT_EQ(described(element), "ELEMENT");
+    EXPECT_EQ(word(tempstr + 1), word(element + 1));
+    uint16_t low = word(strfree);
+    EXPECT_EQ(word(element + 1), low + 2) << "the element's string is the lowest";
+    call("str_free", {tempstr, 0, 0, 0});
+    EXPECT_EQ(word(tempptr), tempstr);
+    EXPECT_EQ(word(strfree), low) << "the element's room is not given back";
+    EXPECT_EQ(described(element), "ELEMENT");
+}

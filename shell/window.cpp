@@ -29,6 +29,8 @@ std::atomic<bool> interface_changed{true};
 std::atomic<bool> box_uncovered_picture{false};
 int presented_ui_mode = ui_none;
 
+constexpr int status_bar_settling_copies = 4;
+
 // Set while the window caption says that the video mode failed.
 bool fallback_caption_shown = false;
 
@@ -120,9 +122,10 @@ void copy_status_bar_in()
         std::lock_guard<std::recursive_mutex> lock(panel_mutex);
         status_bar_changed = false;
         // The bar's pixels are translucent over the rows under it, which
-        // nothing else draws: copied over themselves at this pace they
-        // settle on the bar's own colours as they always did.
-        if (status_bar_surface) {
+        // nothing else draws: copied over themselves they settle on the
+        // bar's own colours, whatever the rows held and however often the
+        // bar was copied before.
+        for (int i = 0; i < status_bar_settling_copies && status_bar_surface && !failed; ++i) {
             SDL_Rect place{0, 0, 0, 0};
             failed = SDL_BlitSurface(status_bar_surface, nullptr, screen_surface, &place) < 0;
         }

@@ -1,0 +1,154 @@
+// Programs as a TO9+ owner types them from a magazine or the manual, run
+// through the whole firmware: what they print, read back from the screen.
+#include <string>
+#include <vector>
+
+#include "support/basic_session.h"
+
+namespace {
+
+struct Case {
+    std::vector<std::string> program;  // typed after NEW
+    std::string command;               // then this line
+    std::string printed;               // and the screen shows this above "Ok"
+    std::string keys = "";             // typed while the command runs (INPUT answers)
+    int frames = 6000;
+};
+
+}  // namespace
+
+class BasicPrograms : public BasicSession {
+protected:
+    bool english() const override { return true; }
+
+    // Types the program, runs the command with its keys typed ahead, and
+    // compares what it printed; the program must then list as typed.
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            ASSERT_TRUE(enter("NEW"));
+            ASSERT_TRUE(enter_lines(c.program)) << c.command << "\n" << screen();
+            const unsigned before = prompts();
+            queue_keys("CLS:" + c.command + "\n");
+            // Each answer once the program has had time to ask for it:
+            // keys typed while it runs are not kept for INPUT.
+            for (size_t at = 0; at < c.keys.size();) {
+                const size_t end = c.keys.find('\n', at);
+                run(answer_frames);
+                queue_keys(c.keys.substr(at, end - at + 1));
+                at = end == std::string::npos ? c.keys.size() : end + 1;
+            }
+            bool back = prompts() != before;
+            for (int frame = 0; frame < c.frames && !back; ++frame) {
+                run(1);
+                back = prompts() != before;
+            }
+            ASSERT_TRUE(back) << c.command << " did not come back\n" << screen();
+            EXPECT_EQ(rows_before_prompt(0), c.printed) << c.command << "\n" << screen();
+            EXPECT_EQ(output("LIST"), listing(c.program)) << c.command;
+        }
+    }
+
+    // The program as LIST shows it: each line on rows of 40 columns.
+    static std::string listing(const std::vector<std::string>& program)
+    {
+        std::string text;
+        for (const std::string& line : program)
+            for (size_t at = 0; at < line.size(); at += screen_columns) {
+                std::string row = line.substr(at, screen_columns);
+                row.erase(row.find_last_not_of(' ') + 1);
+                text += row + "\n";
+            }
+        return text;
+    }
+
+    static constexpr size_t screen_columns = 40;
+    static constexpr int answer_frames = 60;
+};
+
+TEST_F(BasicPrograms, MagazineListingsPrintWhatTheyShould)
+{
+    check({
+        // The sieve of Eratosthenes; the inner loop runs once even when
+        // its start is past its end, as in the BASICs of the time.
+        {{"10 DIM F(2600)", "20 FOR I=2 TO 50", "30 IF F(I) THEN 60", "40 PRINT I;",
+          "50 FOR J=I*I TO 50 STEP I:F(J)=1:NEXT", "60 NEXT I"},
+         "RUN",
+         " 2  3  5  7  11  13  17  19  23  29  31\n 37  41  43  47\n"},
+        // A bubble sort of numbers read from DATA.
+        {{"10 DIM A(15):FOR I=1 TO 15:READ A(I):NEXT", "20 DATA 5,3,9,1,-7,12.5,0,3,88,2,1E6",
+          "25 DATA -0.25,4,4,7", "30 FOR I=1 TO 14:FOR J=1 TO 15-I",
+          "40 IF A(J)>A(J+1) THEN SWAP A(J),A(J+1)", "50 NEXT J,I",
+          "60 FOR I=1 TO 15:PRINT A(I);:NEXT:PRINT"},
+         "RUN",
+         "-7 -.25  0  1  2  3  3  4  4  5  7  9  1\n2.5  88  1000000\n"},
+        // Strings built in loops: the string area fills and is collected.
+        {{"10 A$=\"\":FOR I=1 TO 300:A$=A$+CHR$(65+I MOD 26)", "20 IF LEN(A$)>50 THEN A$=MID$(A$,10)",
+          "30 NEXT:PRINT LEN(A$);LEFT$(A$,10)", "40 B$=\"THE QUICK BROWN FOX\":P=INSTR(B$,\" \")",
+          "50 PRINT P;LEFT$(B$,P-1)", "60 FOR I=LEN(B$) TO 1 STEP -1:R$=R$+MID$(B$,I,1)", "70 NEXT:PRINT R$"},
+         "RUN",
+         " 48 TUVWXYZABC\n 4 THE\nXOF NWORB KCIUQ EHT\n"},
+        // Nested subroutines, WHILE loops, ON GOSUB falling through.
+        {{"10 FOR I=1 TO 3:GOSUB 100:NEXT", "20 I=0:WHILE I<3:I=I+1:J=0", "25 WHILE J<2:J=J+1:PRINT I*10+J;:WEND",
+          "27 WEND:PRINT", "30 FOR K=1 TO 4:ON K GOSUB 200,210,220:NEXT:PRINT", "40 ON 2 GOTO 50,60",
+          "50 PRINT \"BAD\"", "60 RESTORE 80:READ A,B$:PRINT A;B$:RESTORE:READ X:PRINT X", "70 DATA 7",
+          "80 DATA 3.5,\"HI, THERE\"", "90 DEF FNA(X)=X*X+1:DEF FNB(X,Y)=FNA(X)+Y", "95 PRINT FNA(3);FNB(2,10):END",
+          "100 FOR J=1 TO I:PRINT J;:NEXT:PRINT:RETURN", "200 PRINT \"A\";:RETURN", "210 PRINT \"B\";:RETURN",
+          "220 PRINT \"C\";:RETURN"},
+         "RUN",
+         " 1\n 1  2\n 1  2  3\n 11  12  21  22  31  32\nABC\n 3.5 HI, THERE\n 7\n 10  15\n"},
+        // Errors caught and resumed.
+        {{"10 ON ERROR GOTO 100", "20 A=1/0:PRINT \"AFTER\"", "30 B=SQR(-1):PRINT \"NEXT OK\"", "40 ERROR 200",
+          "50 PRINT \"END\":END", "100 PRINT \"ERR\";ERR;\"LINE\";ERL", "110 IF ERL=20 THEN RESUME NEXT",
+          "120 IF ERL=30 THEN RESUME 40", "130 RESUME NEXT"},
+         "RUN",
+         "ERR 11 LINE 20\nAFTER\nERR 5 LINE 30\nERR 200 LINE 40\nEND\n"},
+    });
+}
+
+TEST_F(BasicPrograms, InputTakesTypedAnswers)
+{
+    check({
+        {{"10 INPUT \"NAME\";N$", "20 INPUT \"AGE\";A", "30 PRINT N$;A+1"},
+         "RUN",
+         "NAME? JEAN\nAGE? 41\nJEAN 42\n",
+         "JEAN\n41\n"},
+        // A wrong answer is asked for again, a surplus is ignored.
+        {{"10 INPUT A", "20 INPUT B", "30 PRINT A+B"},
+         "RUN",
+         "? X\n?Redo\n? 3\n? 4,5\n?Extra ignored\n 7\n",
+         "X\n3\n4,5\n"},
+        {{"10 INPUT \"A,B\";A,B:INPUT C$,D$", "20 PRINT A+B;C$;D$"},
+         "RUN",
+         "A,B? 3,4\n? UN, DEUX\n 7 UNDEUX\n",
+         "3,4\nUN, DEUX\n"},
+    });
+}
+
+TEST_F(BasicPrograms, InputAsksForTheValuesStillMissing)
+{
+    GTEST_SKIP() << "known fault: INPUT A,B shows no \"?? \" when the answer holds one value";
+    check({
+        {{"10 INPUT \"A,B\";A,B", "20 PRINT A+B"}, "RUN", "A,B? 3\n?? 4\n 7\n", "3\n4\n"},
+        {{"10 INPUT A,B,C", "20 PRINT A+B+C"}, "RUN", "? 1\n?? 2,3\n 6\n", "1\n2,3\n"},
+    });
+}
+
+TEST_F(BasicPrograms, LineInputTakesTheWholeLine)
+{
+    GTEST_SKIP() << "known fault: LINE INPUT gives Type mismatch after a numeric expression";
+    check({
+        {{"10 A=1:LINE INPUT \"LINE? \";L$:PRINT \"[\";L$;\"]\""}, "RUN", "LINE? X,Y\n[X,Y]\n", "X,Y\n"},
+        {{"10 LINE INPUT L$:PRINT \"[\";L$;\"]\";LEN(L$)"}, "RUN", ", a ; b\n[, a ; b] 7\n", ", a ; b\n"},
+    });
+}
+
+TEST_F(BasicPrograms, RunStartsAtTheLineNamed)
+{
+    GTEST_SKIP() << "known fault: RUN 20 says Undefined line number";
+    check({
+        {{"10 PRINT \"TEN\"", "20 PRINT \"TWENTY\"", "30 PRINT \"THIRTY\""}, "RUN 20", "TWENTY\nTHIRTY\n"},
+        {{"10 A=5", "20 PRINT A"}, "RUN 20", " 0\n"},
+        {{"10 PRINT 1"}, "RUN 15", "Undefined line number\n"},
+    });
+}

@@ -45,6 +45,8 @@
 * unary operator, never a crash.
 *
 * Variables. get_var creates a variable on first use (the value 0 or ""),
+* (one-letter simple variables are also found through VCACHE, 26 words
+* just above STACKTOP that clear_vars empties),
 * and arrays used without DIM get 11 elements per dimension. Creating a
 * simple variable moves the arrays up; ARYTAB and ARYEND follow. The
 * string collector (str_collect) walks VARTAB..ARYTAB and ARYTAB..ARYEND
@@ -58,9 +60,7 @@
 * CR). basic_error and the return to direct mode set OUTVEC back to
 * K_PUTC.
 *
-* Files (stmt_files.inc provides these; the stubs in hooks0.inc stand in
-* until it does; whoever lands them removes the stub lines there in the
-* same commit):
+* Files (stmt_files.inc provides these):
 *   file_select_output  Y just past the '#' of PRINT #n / WRITE #n: reads
 *                       n and the ',' after it, points OUTVEC at that file
 *                       (errors raised with basic_error). PRINT puts
@@ -75,6 +75,8 @@
 *                       readable.
 *   files_close         closes every file (END, the program's last line,
 *                       RUN, NEW, CLEAR).
+*   file_load_run       RUN "name": loads the program (Y at the name), Y
+*                       then where the rest of a RUN is read.
 * LPRINT and LLIST (stmt_devices.inc) point OUTVEC at the printer, then
 * call print_list (the body of PRINT: Y at the first item) or B1_LIST,
 * then set OUTVEC back to K_PUTC.

@@ -605,9 +605,9 @@ power_on_language
         FCB 0                   ; French, unless power-on writes otherwise
 
 * ======================================================== $32F1: write a tape byte
-        AT $32F1
+        AT TRAP_TAPE_WRITE_AT
 tape_write_trap
-        FCB $45,$39
+        FCB TRAP_TAPE_WRITE,$39
 
 * The tape routine: A = 1 reads a byte into A; any other A writes the
 * byte in B.
@@ -618,9 +618,9 @@ tape_routine
         BRA tape_write_trap
 
 * ======================================================== $3338: read a tape byte
-        AT $3338
+        AT TRAP_TAPE_READ_AT
 tape_read_trap
-        FCB $42,$39
+        FCB TRAP_TAPE_READ,$39
 
 * ======================================================== $3F80: file routines
 * For code that runs with this bank in the cartridge window, and for the

@@ -125,9 +125,9 @@ print_byte
         JMP printer_trap
 
 * ======================================================== $E177: write a sector
-        AT $E177
+        AT TRAP_DISK_WRITE_AT
 write_sector
-        FCB $15,$39
+        FCB TRAP_DISK_WRITE,$39
 
 * Cold and warm start.
 reset_main
@@ -306,9 +306,9 @@ cell_address
         PULS B,PC
 
 * ======================================================== $E3A7: read a sector
-        AT $E3A7
+        AT TRAP_DISK_READ_AT
 read_sector
-        FCB $14,$39
+        FCB TRAP_DISK_READ,$39
 
 * Key in (kernel entry): waits for a key with a blinking cursor; A = key.
 getc
@@ -453,9 +453,9 @@ tone
         PULS D,X,Y,PC
 
 * ======================================================== $E4C8: format service
-        AT $E4C8
+        AT TRAP_DISK_FORMAT_AT
 format_trap
-        FCB $18
+        FCB TRAP_DISK_FORMAT
         PULS CC,A,B,DP,X,Y,U,PC
 
 * Character out (kernel entry): draws A or obeys it.
@@ -2068,10 +2068,10 @@ light_pen_button
         PSHS CC
         ORCC #$50
         LDA #3
-        ASSERT *==$FA72
-        FCB $52
+        ASSERT *==TRAP_LIGHT_PEN_BUTTON_AT
+        FCB TRAP_LIGHT_PEN_BUTTON
         BRA lpb_result
-        AT $FA83
+        AT TRAP_LIGHT_PEN_BUTTON_RESULT
 lpb_result
         PULS CC
         CMPA #1
@@ -2080,9 +2080,9 @@ lpb_result
 * ======================================================== $FAA1: light pen position
 * X = column (0..319, 0..639 in the 640-pixel mode), Y = line (0..199),
 * C clear; C set when the pen is off the picture.
-        AT $FAA1
+        AT TRAP_LIGHT_PEN_AT
 light_pen
-        FCB $4B,$39
+        FCB TRAP_LIGHT_PEN,$39
 
 * Text out (kernel entry): the characters at X up to a 0; X past the 0.
 puts
@@ -2177,9 +2177,9 @@ getline
         PULS A,X,PC
 
 * ======================================================== $FB83: printer
-        AT $FB83
+        AT TRAP_PRINTER_AT
 printer_trap
-        FCB $51,$39
+        FCB TRAP_PRINTER,$39
 
         INCLUDE "font.inc"
 

@@ -16,9 +16,9 @@ rti_only
 
 * Light pen position, also kept at $60D6 (line) and $60D8 (column).
 * X = column, Y = line, C clear; C set when the pen is off the picture.
-        AT $F193
+        AT TRAP_LIGHT_PEN_STORED_AT
 light_pen_stored
-        FCB $4E,$39
+        FCB TRAP_LIGHT_PEN_STORED,$39
 
         INCLUDE "include/reset_stub.inc"
 

@@ -7,18 +7,30 @@
 #include <vector>
 
 #include "firmware/open_firmware.h"
+#include "firmware/trap_points.h"
 #include "machine/memory_map.h"
 
+namespace {
+
+using namespace firmware_points;
+
+constexpr uint8_t rts = 0x39;
+constexpr uint8_t bra = 0x20;
+// The light pen button's trap is followed by a BRA to the common result.
+constexpr uint8_t button_branch = trap_light_pen_button_result - (trap_light_pen_button_at + 3);
+
+}  // namespace
+
 const std::array<TrapPatch, 9> firmware_trap_patches = {{
-    {FirmwareImage::monitor, 0, 0xE3A7, 2, {0x14, 0x39, 0x00}},   // read a disk sector
-    {FirmwareImage::monitor, 0, 0xE177, 2, {0x15, 0x39, 0x00}},   // write a disk sector
-    {FirmwareImage::monitor, 0, 0xE4C8, 1, {0x18, 0x00, 0x00}},   // format a disk face
-    {FirmwareImage::internal, 3, 0x3338, 2, {0x42, 0x39, 0x00}},  // read a tape byte
-    {FirmwareImage::internal, 3, 0x32F1, 2, {0x45, 0x39, 0x00}},  // write a tape byte
-    {FirmwareImage::monitor, 0, 0xFAA1, 2, {0x4B, 0x39, 0x00}},   // light pen position
-    {FirmwareImage::monitor, 1, 0xF193, 2, {0x4E, 0x39, 0x00}},   // light pen position, stored
-    {FirmwareImage::monitor, 0, 0xFB83, 2, {0x51, 0x39, 0x00}},   // print a byte
-    {FirmwareImage::monitor, 0, 0xFA72, 3, {0x52, 0x20, 0x0E}},   // light pen button, then BRA $FA83
+    {FirmwareImage::monitor, 0, trap_disk_read_at, 2, {trap_disk_read, rts, 0x00}},
+    {FirmwareImage::monitor, 0, trap_disk_write_at, 2, {trap_disk_write, rts, 0x00}},
+    {FirmwareImage::monitor, 0, trap_disk_format_at, 1, {trap_disk_format, 0x00, 0x00}},
+    {FirmwareImage::internal, 3, trap_tape_read_at, 2, {trap_tape_read, rts, 0x00}},
+    {FirmwareImage::internal, 3, trap_tape_write_at, 2, {trap_tape_write, rts, 0x00}},
+    {FirmwareImage::monitor, 0, trap_light_pen_at, 2, {trap_light_pen, rts, 0x00}},
+    {FirmwareImage::monitor, 1, trap_light_pen_stored_at, 2, {trap_light_pen_stored, rts, 0x00}},
+    {FirmwareImage::monitor, 0, trap_printer_at, 2, {trap_printer, rts, 0x00}},
+    {FirmwareImage::monitor, 0, trap_light_pen_button_at, 3, {trap_light_pen_button, bra, button_branch}},
 }};
 
 std::string firmware_directory = ".";

@@ -3,17 +3,20 @@
 
 #include <cstdint>
 
-// Trap opcodes that the firmware carries at its device routines.
+#include "firmware/trap_points.h"
+
+// Trap opcodes that the firmware carries at its device routines
+// (firmware/include/traps.inc).
 enum : int {
-    trap_disk_read = 0x14,
-    trap_disk_write = 0x15,
-    trap_disk_format = 0x18,
-    trap_tape_read = 0x42,
-    trap_tape_write = 0x45,
-    trap_light_pen = 0x4B,
-    trap_light_pen_stored = 0x4E,
-    trap_printer = 0x51,
-    trap_light_pen_button = 0x52,
+    trap_disk_read = firmware_points::trap_disk_read,
+    trap_disk_write = firmware_points::trap_disk_write,
+    trap_disk_format = firmware_points::trap_disk_format,
+    trap_tape_read = firmware_points::trap_tape_read,
+    trap_tape_write = firmware_points::trap_tape_write,
+    trap_light_pen = firmware_points::trap_light_pen,
+    trap_light_pen_stored = firmware_points::trap_light_pen_stored,
+    trap_printer = firmware_points::trap_printer,
+    trap_light_pen_button = firmware_points::trap_light_pen_button,
 };
 
 // Runs the service of a trap code returned by cpu_step (as a positive

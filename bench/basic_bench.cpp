@@ -1,7 +1,8 @@
 // BASIC benchmark: the eight PCW benchmark programs typed into the open
 // firmware's BASIC, headless, each timed in emulated seconds at the
-// nominal 1 MHz (processor cycles from the press of the ENT of RUN until
-// BASIC, its prompt shown, waits for a key again, over 1,000,000), beside the published figures of BBC BASIC on
+// nominal 1 MHz (processor cycles from the moment the firmware takes the
+// ENT of RUN until BASIC, its prompt shown, waits for a key again, over
+// 1,000,000), beside the published figures of BBC BASIC on
 // the BBC Micro and of Applesoft on the Apple II.
 #include <cstdio>
 #include <filesystem>
@@ -101,10 +102,11 @@ Outcome run_benchmark(const Benchmark& benchmark)
     type_and_wait(std::string("CLS\nNEW\n") + benchmark.program, 25);
     type_and_wait("RUN", 5);
     headless_type("\n", headless_totals().frames);
-    const long long start = headless_totals().cycles;
-    // The ENT is taken (the key-in routine stops waiting), the program runs,
-    // and the key-in routine waits again under the prompt.
+    // The ENT is taken (the key-in routine stops waiting: the time the key
+    // waited for the 50 Hz key poll is not BASIC's), the program runs, and
+    // the key-in routine waits again under the prompt.
     const bool taken = headless_run_until([] { return !headless_firmware_waits_for_key(); }, answer_frames);
+    const long long start = headless_totals().cycles;
     if (!taken || !headless_run_until(headless_firmware_waits_for_key, run_limit_frames)) {
         outcome.fault = taken ? "BASIC did not come back within " + std::to_string(run_limit_frames / 50) + " emulated seconds"
                               : "the ENT of RUN was not taken";

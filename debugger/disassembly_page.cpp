@@ -94,12 +94,12 @@ void draw_disassembly(uint16_t address)
                   (disasm_address >> 8) & 0xF, (disasm_address >> 4) & 0xF, disasm_address & 0xF);
     SDL_Surface* text = render_text(font_mono_10, digits, text_black);
     if (!text) {
-        show_sdl_error(63);
+        show_sdl_error(sdl_error_address_render);
     } else {
         SDL_Rect source = make_rect(-4, 0, 66, 13);
         SDL_Rect place = make_rect(10, 40, 0, 0);
         if (SDL_BlitSurface(text, &source, panel_surface, &place) < 0)
-            show_sdl_error(64);
+            show_sdl_error(sdl_error_address_copy);
     }
     for (int i = 0; i < listing_lines && panel_generation == box; ++i) {
         address = disassemble_instruction(address, listing_line);
@@ -119,13 +119,13 @@ void draw_listing_line(SDL_Rect rect)
     fill_rect(panel_surface, rect.x, rect.y, rect.w, rect.h, colour_white);
     SDL_Surface* text = render_text(font_mono_10, listing_line, text_black);
     if (!text) {
-        show_sdl_error(61);
+        show_sdl_error(sdl_error_listing_render);
         return;
     }
     SDL_Rect source = make_rect(-2, 0, rect.w - 4, rect.h);
     SDL_Rect place = make_rect(rect.x, rect.y, 0, 0);
     if (SDL_BlitSurface(text, &source, panel_surface, &place) < 0)
-        show_sdl_error(62);
+        show_sdl_error(sdl_error_listing_copy);
 }
 
 void disassembly_page_click()

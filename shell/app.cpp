@@ -206,13 +206,13 @@ void start_up_machine_and_window()
     power_on();
 
     if (TTF_Init() == -1)
-        show_sdl_error(1);
+        show_sdl_error(sdl_error_font_start);
     font_mono_10 = open_embedded_font(font_vera_mono, font_vera_mono_size, 10);
     font_sans_9 = open_embedded_font(font_vera_sans, font_vera_sans_size, 9);
     font_sans_11 = open_embedded_font(font_vera_sans, font_vera_sans_size, 11);
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        show_sdl_error(2);
+        show_sdl_error(sdl_error_video_start);
     std::atexit(SDL_Quit);
     open_game_controllers();
 

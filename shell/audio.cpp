@@ -46,7 +46,7 @@ void run_silent_clock()
 void start_audio()
 {
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
-        show_sdl_error(3);
+        show_sdl_error(sdl_error_audio_start);
     SDL_AudioSpec wanted{};
     wanted.freq = audio_sample_rate;
     wanted.format = AUDIO_U8;
@@ -57,7 +57,7 @@ void start_audio()
     // Each failing step is reported and start-up goes on with the next.
     const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;
     if (!audio)
-        show_sdl_error(4);
+        show_sdl_error(sdl_error_audio_open);
     if (audio)
         SDL_PauseAudio(0);
     else

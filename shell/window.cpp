@@ -100,7 +100,7 @@ void copy_picture_in()
                   static_cast<Uint16>(settings.window_height)};
     SDL_Rect place = rows;
     if (SDL_BlitSurface(picture_surface, &rows, screen_surface, &place) < 0)
-        show_sdl_error(31);
+        show_sdl_error(sdl_error_box_copy);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void copy_status_bar_in()
         }
     }
     if (failed)
-        show_sdl_error(32);
+        show_sdl_error(sdl_error_status_bar_copy);
     status_refresh_countdown = status_hold_presents;
 }
 
@@ -151,13 +151,13 @@ void present(bool copy_status_bar)
             }
         }
         if (failed)
-            show_sdl_error(31);
+            show_sdl_error(sdl_error_box_copy);
     }
     if (copy_status_bar)
         copy_status_bar_in();
     ++window_presents;
     if (SDL_Flip(screen_surface) < 0)
-        show_sdl_error(33);
+        show_sdl_error(sdl_error_present);
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ void set_window_size(int width, int height)
     // video mode, but the window there is kept.
     if (width > widest_window || height > tallest_window) {
         SDL_SetError("a window of %d x %d pixels is larger than SDL can draw", width, height);
-        show_sdl_error(37);
+        show_sdl_error(sdl_error_video_mode);
         return;
     }
     // The audio thread stays out of the machine meanwhile (the event loop
@@ -245,7 +245,7 @@ void set_window_size(int width, int height)
     if (screen_surface) {
         SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);
         if (SDL_Flip(screen_surface) < 0)
-            show_sdl_error(36);
+            show_sdl_error(sdl_error_window_clear);
         free_picture_surface();
         SDL_FreeSurface(screen_surface);
         screen_surface = nullptr;
@@ -264,7 +264,7 @@ void set_window_size(int width, int height)
             SDL_FillRect(screen_surface, nullptr, 0);
         SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
         fallback_caption_shown = true;
-        show_sdl_error(37);
+        show_sdl_error(sdl_error_video_mode);
     } else if (fallback_caption_shown) {
         // A later window works again: the error caption goes.
         SDL_WM_SetCaption(message(msg_caption), nullptr);

@@ -122,7 +122,7 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
         return true;
     SDL_Surface* line = render_text(font, text, look.text);
     if (!line) {
-        show_sdl_error(11);
+        show_sdl_error(sdl_error_text_render);
         return false;
     }
     // The source window starts 2 pixels left of the rendered line and is
@@ -134,7 +134,7 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
     SDL_Rect source = make_rect(-2, 0, window_w, rect.h);
     SDL_Rect place = make_rect(rect.x, rect.y, 0, 0);
     if (SDL_BlitSurface(line, &source, surface, &place) < 0) {
-        show_sdl_error(12);
+        show_sdl_error(sdl_error_text_copy);
         return false;
     }
     // The blit blends the text's colours into the field but leaves its own
@@ -230,7 +230,7 @@ bool open_box(int width, int height)
     fill_rect(panel_surface, 4, 3, width - 8, 18, colour_title_blue);
     const ImagePair& close = ui_images[close_hotspot.image];
     if (copy_picture(close.normal, panel_surface, width + close_hotspot.x, close_hotspot.y) < 0)
-        show_sdl_error(15);
+        show_sdl_error(sdl_error_close_button);
     return panel_generation == box;
 }
 

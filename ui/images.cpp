@@ -364,12 +364,12 @@ void build_key_image(int index, int w, int h)
 
     pair.normal = to_display_format(normal);
     if (!pair.normal) {
-        show_sdl_error(22);
+        show_sdl_error(sdl_error_picture_create);
         return;
     }
     pair.pressed = to_display_format(pressed);
     if (!pair.pressed)
-        show_sdl_error(23);
+        show_sdl_error(sdl_error_pressed_picture_create);
 }
 
 void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows)
@@ -378,7 +378,7 @@ void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows)
         return;
     PanelLock lock;
     if (SDL_LockSurface(surface) < 0) {
-        show_sdl_error(21);
+        show_sdl_error(sdl_error_glyph_lock);
         return;
     }
     const Uint32 black = SDL_MapRGB(surface->format, colour_glyph_black.r, colour_glyph_black.g, colour_glyph_black.b);

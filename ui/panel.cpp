@@ -167,7 +167,7 @@ void click_status_bar()
             // Shows pressed until the status bar is next copied to the window.
             PanelLock lock;
             if (copy_picture(ui_images[icon.image].pressed, screen_surface, x, y) < 0) {
-                show_sdl_error(16);
+                show_sdl_error(sdl_error_pressed_icon);
                 return;
             }
             status_refresh_countdown = status_hold_presents;

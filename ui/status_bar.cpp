@@ -38,7 +38,7 @@ void create_status_bar()
         if (!status_bar_surface)
             status_bar_surface = create_overlay_surface(status_bar_width, status_bar_height);
         if (!status_bar_surface) {
-            show_sdl_error(14);
+            show_sdl_error(sdl_error_status_bar_create);
             return;
         }
     }
@@ -59,7 +59,7 @@ void redraw_status_bar()
     draw_text_field(status_bar_surface, cartridge_name.c_str(), make_rect(362, 2, 100, 15), style_white);
     for (const HotSpot& icon : status_hotspots) {
         if (copy_picture(ui_images[icon.image].normal, status_bar_surface, status_icon_x(icon), status_icon_y(icon)) < 0) {
-            show_sdl_error(13);
+            show_sdl_error(sdl_error_status_icon);
             return;
         }
     }

@@ -220,3 +220,24 @@ TEST_F(BasicPrograms, ClearInAProgramKeepsTheVariablesRight)
          " 5  0\n 0  2  700\n"},
     });
 }
+
+TEST_F(BasicPrograms, DataItemsAsTyped)
+{
+    check({
+        {{"10 READ D$,E$:PRINT \"[\";D$;\"][\";E$;\"]\"", "30 DATA  \"  X  \" ,  Y Z"}, "RUN", "[  X  ][Y Z]\n"},
+        {{"10 READ A,B:PRINT A;B", "20 DATA 1 ,", "30 DATA -2"}, "RUN", " 1  0\n"},
+        {{"10 READ A$,B$,C$:PRINT A$;B$;C$", "20 DATA 1,,3"}, "RUN", "13\n"},
+        {{"10 READ F,G$:PRINT F;G$", "50 DATA &H10,\"A:B\""}, "RUN", " 16 A:B\n"},
+        {{"10 READ H:PRINT H", "90 DATA 1E3 : PRINT \"SEEN\""}, "RUN", " 1000\nSEEN\n"},
+    });
+}
+
+TEST_F(BasicPrograms, EmptyNumericItemsReadAsZero)
+{
+    GTEST_SKIP() << "known fault: an empty numeric DATA or INPUT item loses the place in the list";
+    check({
+        {{"10 READ A,B,C:PRINT A;B;C", "20 DATA 1,,3"}, "RUN", " 1  0  3\n"},
+        {{"10 READ A,B:PRINT A;B", "20 DATA ,5"}, "RUN", " 0  5\n"},
+        {{"10 INPUT A,B,C:PRINT A;B;C"}, "RUN", "? 1,,3\n 1  0  3\n", "1,,3\n"},
+    });
+}

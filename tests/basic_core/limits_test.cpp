@@ -79,6 +79,8 @@ TEST_F(BasicLimits, OutOfMemoryForArraysAndStack)
     ASSERT_TRUE(enter("DIM A(5580)"));
     expect_error("PRINT ((((((((((((((((((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))))))))))))))))", "Out of memory");
     expect_error("PRINT -------------------------------------------------------------------------1", "Out of memory");
+    expect_error("PRINT LEN(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(\"A\",1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1))", "Out of memory");
+    expect_error("CLEAR 60000", "Out of memory");
     EXPECT_EQ(outside_basic(), before);
 }
 

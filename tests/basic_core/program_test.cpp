@@ -91,6 +91,28 @@ TEST_F(BasicProgram, InputAsksAgainOnAWrongEntry)
     EXPECT_EQ(rows_before_prompt(), "N? X\n?Redo\nN? 12,\"Q,R\"\n 12 Q,R\na, b\na, b\n");
 }
 
+TEST_F(BasicProgram, InputAsksForMissingItems)
+{
+    ASSERT_TRUE(enter_lines({"10 INPUT A,B", "20 PRINT A+B", "30 INPUT C", "40 PRINT C"}));
+    ASSERT_FALSE(enter("CLS:RUN", 50));
+    queue_keys("1\n");
+    run(30);
+    queue_keys("2\n");
+    run(30);
+    queue_keys("3,4\n");
+    ASSERT_TRUE(wait_ready(300));
+    EXPECT_EQ(rows_before_prompt(), "? 1\n?? 2\n 3\n? 3,4\n?Extra ignored\n 3\n");
+}
+
+TEST_F(BasicProgram, LineNumbersStopAt63999)
+{
+    ASSERT_TRUE(enter("63999 PRINT \"LAST\""));
+    EXPECT_EQ(output("RUN"), "LAST\n");
+    ASSERT_TRUE(enter("64000 PRINT \"NO\""));
+    EXPECT_NE(screen().find("Syntax error"), std::string::npos) << screen();
+    EXPECT_EQ(output("LIST"), "63999 PRINT \"LAST\"\n");
+}
+
 TEST_F(BasicProgram, ErrorHandlers)
 {
     ASSERT_TRUE(enter_lines({"10 ON ERROR GOTO 100", "20 A=1/0", "30 PRINT \"NEXT\";ERR;ERL", "40 ERROR 11", "50 END",

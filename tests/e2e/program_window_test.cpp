@@ -442,7 +442,7 @@ struct Session {
     // The program's window, found by its caption (message 0).
     std::string find_window() const
     {
-        const auto deadline = Clock::now() + milliseconds(20000);
+        const auto deadline = Clock::now() + milliseconds(60000);
         while (Clock::now() < deadline && !wait_for(program, milliseconds(0))) {
             std::stringstream ids(xdotool({"search", "--name", "KAVREL v11"}));
             std::string id;
@@ -531,7 +531,7 @@ std::string start_and_switch_to_english(Session& session, std::string& log_name)
     // sound device) is replaced by the first click; clicks that came too
     // early are repeated.
     std::string wrong = "not looked at";
-    const auto give_up = Clock::now() + milliseconds(30000);
+    const auto give_up = Clock::now() + milliseconds(60000);
     while (!wrong.empty() && Clock::now() < give_up) {
         // The window found may still be replaced while the program sets
         // itself up (a busy machine makes that slow): look it up each time.

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -20,22 +21,32 @@ protected:
     static std::vector<uint8_t> outside_basic()
     {
         EmulationLock lock;
-        std::vector<uint8_t> bytes;
-        for (std::size_t a = 0x4000; a < ram.size(); ++a) {
+        return std::vector<uint8_t>(ram.begin(), ram.end());
+    }
+
+    // The places outside BASIC's areas where the two copies differ.
+    static std::string changed(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after)
+    {
+        std::string places;
+        for (std::size_t a = 0x4000; a < before.size() && a < after.size(); ++a) {
             const bool basic_area = (a >= system_ram(0x6800) && a < 0x8000) || (a >= 0x8000 && a < 0xC000);
-            if (!basic_area && !kernel_variable(a))
-                bytes.push_back(ram[a]);
+            if (!basic_area && !kernel_variable(a) && before[a] != after[a]) {
+                char text[16];
+                std::snprintf(text, sizeof text, " %05zX", a);
+                places += text;
+            }
         }
-        return bytes;
+        return places;
     }
 
     // What the kernel changes while BASIC runs: the tick count, the console
-    // and cursor, the key buffer, the console's line links, the stacks.
+    // and cursor, the key buffer, the console's line links; and the system
+    // stack, on which the file routines close and flush the files.
     static bool kernel_variable(std::size_t a)
     {
         const auto in = [a](uint16_t first, uint16_t last) { return a >= system_ram(first) && a <= system_ram(last); };
         return in(0x6004, 0x6011) || in(0x6040, 0x6043) || in(0x6060, 0x606F) || in(0x60DA, 0x60F3) ||
-               in(0x6500, 0x67FF);
+               in(0x6600, 0x67FF);
     }
 
     // The line gives `message` (the last row before the prompt starts with
@@ -81,7 +92,7 @@ TEST_F(BasicLimits, OutOfMemoryForArraysAndStack)
     expect_error("PRINT -------------------------------------------------------------------------1", "Out of memory");
     expect_error("PRINT LEN(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(LEFT$(\"A\",1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1),1))", "Out of memory");
     expect_error("CLEAR 60000", "Out of memory");
-    EXPECT_EQ(outside_basic(), before);
+    EXPECT_EQ(changed(before, outside_basic()), "");
 }
 
 TEST_F(BasicLimits, OutOfMemoryForTheProgram)
@@ -135,5 +146,5 @@ TEST_F(BasicLimits, RandomLinesNeverHangOrCrash)
         }
         ASSERT_EQ(output("PRINT 6*7"), " 42\n") << "after: " << line << "\n" << screen();
     }
-    EXPECT_EQ(outside_basic(), before);
+    EXPECT_EQ(changed(before, outside_basic()), "");
 }

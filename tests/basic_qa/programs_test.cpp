@@ -127,7 +127,6 @@ TEST_F(BasicPrograms, InputTakesTypedAnswers)
 
 TEST_F(BasicPrograms, InputAsksForTheValuesStillMissing)
 {
-    GTEST_SKIP() << "known fault: INPUT A,B shows no \"?? \" when the answer holds one value";
     check({
         {{"10 INPUT \"A,B\";A,B", "20 PRINT A+B"}, "RUN", "A,B? 3\n?? 4\n 7\n", "3\n4\n"},
         {{"10 INPUT A,B,C", "20 PRINT A+B+C"}, "RUN", "? 1\n?? 2,3\n 6\n", "1\n2,3\n"},
@@ -210,7 +209,6 @@ TEST_F(BasicPrograms, DeleteTakesTheLinesNamedOnly)
 
 TEST_F(BasicPrograms, ClearInAProgramKeepsTheVariablesRight)
 {
-    GTEST_SKIP() << "known fault: CLEAR n leaves stale one-letter variable places behind";
     // Free memory that held something (an earlier program's strings): here
     // where the one-letter variables' places go after CLEAR 8000.
     ASSERT_TRUE(enter("FOR A=&HC000 TO &HC100:POKE A,&H70:NEXT", 6000));

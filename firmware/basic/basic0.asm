@@ -46,7 +46,8 @@
 *
 * Variables. get_var creates a variable on first use (the value 0 or ""),
 * (one-letter simple variables are also found through VCACHE, 26 words
-* just above STACKTOP that clear_vars empties),
+* just above STACKTOP that clear_vars and basic_error empty: code that
+* moves or empties the variable table calls clear_vars),
 * and arrays used without DIM get 11 elements per dimension. Creating a
 * simple variable moves the arrays up; ARYTAB and ARYEND follow. The
 * string collector (str_collect) walks VARTAB..ARYTAB and ARYTAB..ARYEND

@@ -104,6 +104,17 @@ TEST_F(BasicProgram, InputAsksForMissingItems)
     EXPECT_EQ(rows_before_prompt(), "? 1\n?? 2\n 3\n? 3,4\n?Extra ignored\n 3\n");
 }
 
+TEST_F(BasicProgram, InputIntoArrayElements)
+{
+    ASSERT_TRUE(enter_lines({"10 DIM A(3,3),S$(2)", "20 INPUT A(1,2),S$(1),A(3,3)", "30 PRINT A(1,2);S$(1);A(3,3)"}));
+    ASSERT_FALSE(enter("CLS:RUN", 50));
+    queue_keys("X\n");
+    run(30);
+    queue_keys("5,HI,7\n");
+    ASSERT_TRUE(wait_ready(300));
+    EXPECT_EQ(rows_before_prompt(), "? X\n?Redo\n? 5,HI,7\n 5 HI 7\n");
+}
+
 TEST_F(BasicProgram, LineNumbersStopAt63999)
 {
     ASSERT_TRUE(enter("63999 PRINT \"LAST\""));

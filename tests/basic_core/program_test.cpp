@@ -52,6 +52,16 @@ TEST_F(BasicProgram, StopAndCont)
     EXPECT_EQ(output("CONT"), "Can't continue\n");
 }
 
+TEST_F(BasicProgram, ContKeepsTheOpenLoopsAndSubroutines)
+{
+    ASSERT_TRUE(enter_lines({"10 FOR I=1 TO 3:GOSUB 100:NEXT:PRINT \"E\":END", "100 PRINT I;:STOP:RETURN"}));
+    EXPECT_EQ(output("RUN"), " 1\nBreak in 100\n");
+    EXPECT_EQ(output("PRINT I*10"), " 10\n");
+    EXPECT_EQ(output("CONT"), " 2\nBreak in 100\n");
+    EXPECT_EQ(output("CONT"), " 3\nBreak in 100\n");
+    EXPECT_EQ(output("CONT"), "E\n");
+}
+
 TEST_F(BasicProgram, StopKeyBreaksARunningProgram)
 {
     ASSERT_TRUE(enter_lines({"10 FOR I=1 TO 2", "20 J=J+1:GOTO 20", "30 NEXT", "40 PRINT \"END\""}));

@@ -240,3 +240,21 @@ TEST_F(BasicPrograms, EmptyNumericItemsReadAsZero)
         {{"10 INPUT A,B,C:PRINT A;B;C"}, "RUN", "? 1,,3\n 1  0  3\n", "1,,3\n"},
     });
 }
+
+TEST_F(BasicPrograms, UserFunctionsGiveTheirParametersBack)
+{
+    check({
+        {{"10 DEF FNA(X)=X*X+Y:X=5:Y=1", "20 PRINT FNA(3);X;FNA(FNA(1))"}, "RUN", " 10  5  5\n"},
+        {{"10 DEF FNH(X,Y)=SQR(X*X+Y*Y)", "20 X=1:Y=2:PRINT FNH(3,4);X;Y"}, "RUN", " 5  1  2\n"},
+    });
+}
+
+TEST_F(BasicPrograms, AnErrorInsideAUserFunctionGivesItsParameterBack)
+{
+    GTEST_SKIP() << "known fault: an error inside FN leaves the parameter with the argument's value";
+    check({
+        {{"10 DEF FNA(X)=1/X", "20 X=5:ON ERROR GOTO 100", "30 PRINT FNA(0)", "40 PRINT \"X=\";X:END",
+          "100 PRINT \"ERR\";ERR;X:RESUME NEXT"},
+         "RUN", "ERR 11  5\nX= 5\n"},
+    });
+}

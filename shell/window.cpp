@@ -9,6 +9,7 @@
 #include "shell/audio.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "ui/drawing.h"
 #include "ui/panel.h"
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
@@ -135,6 +136,26 @@ void copy_status_bar_in()
     status_refresh_countdown = status_hold_presents;
 }
 
+// Copies the open box onto the picture's rows (never over the status bar).
+// A box dragged up above the picture's first row shows its title strip
+// there, over its own rows, so that it can still be grabbed and closed.
+bool copy_box_in()
+{
+    const int top = status_bar_height;
+    const int hidden = std::max(0, top - panel_rect.y);
+    if (hidden >= panel_surface->h)
+        return true;
+    SDL_Rect rows = make_rect(0, hidden, panel_surface->w, panel_surface->h - hidden);
+    SDL_Rect place = make_rect(panel_rect.x, panel_rect.y + hidden, 0, 0);
+    if (SDL_BlitSurface(panel_surface, &rows, screen_surface, &place) < 0)
+        return false;
+    if (hidden == 0 || ui_mode >= ui_media_lists)
+        return true;
+    SDL_Rect strip = make_rect(0, 0, panel_surface->w, std::min(title_strip_height, panel_surface->h));
+    place = make_rect(panel_rect.x, top, 0, 0);
+    return SDL_BlitSurface(panel_surface, &strip, screen_surface, &place) == 0;
+}
+
 // Copies the open box and, when `copy_status_bar`, the status bar onto the
 // window, and shows it.
 void present(bool copy_status_bar)
@@ -145,10 +166,8 @@ void present(bool copy_status_bar)
         bool failed = false;
         {
             std::lock_guard<std::recursive_mutex> lock(panel_mutex);
-            if (panel_surface) {
-                SDL_Rect place = panel_rect;  // the blit overwrites it with the clipped area
-                failed = SDL_BlitSurface(panel_surface, nullptr, screen_surface, &place) < 0;
-            }
+            if (panel_surface)
+                failed = !copy_box_in();
         }
         if (failed)
             show_sdl_error(sdl_error_box_copy);
@@ -273,6 +292,7 @@ void set_window_size(int width, int height)
 
     start_window_picture();
 
+    keep_open_box_reachable();
     redraw_status_bar();
     if (ui_mode == ui_settings_page)
         draw_settings_page();

@@ -8,6 +8,8 @@
 #include "shell/messages.h"
 #include "ui/images.h"
 #include "ui/panel.h"
+#include "ui/status_bar.h"
+#include "shell/settings.h"
 
 SDL_Surface* text_scratch = nullptr;
 int panel_generation = 0;
@@ -221,10 +223,39 @@ bool replace_panel(const SDL_Rect& rect)
     return false;
 }
 
+namespace {
+
+// A position on one axis for a box of `size` over `room` pixels from `first`.
+int reachable_position(int position, int size, int first, int room)
+{
+    const int last = first + room - size;
+    return size <= room ? std::clamp(position, first, last) : std::clamp(position, last, first);
+}
+
+}  // namespace
+
+SDL_Rect reachable_box_place(int x, int y, int w, int h)
+{
+    return make_rect(reachable_position(x, w, 0, settings.window_width),
+                     reachable_position(y, h, status_bar_height, settings.window_height), w, h);
+}
+
+int title_strip_top()
+{
+    PanelLock lock;
+    return std::max<int>(panel_rect.y, status_bar_height);
+}
+
+void keep_open_box_reachable()
+{
+    PanelLock lock;
+    panel_rect = reachable_box_place(panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
+}
+
 bool open_box(int width, int height)
 {
     PanelLock lock;
-    if (!replace_panel(make_rect(10, 30, width, height)))
+    if (!replace_panel(reachable_box_place(box_open_x, box_open_y, width, height)))
         return false;
     const int box = panel_generation;
     fill_rect(panel_surface, 4, 3, width - 8, 18, colour_title_blue);

@@ -84,8 +84,32 @@ bool create_panel_surface();
 // old place too, and the result is false.
 bool replace_panel(const SDL_Rect& rect);
 
-// Opens a box of that size at (10, 30) with its title strip and close
-// button. Leaves ui_mode alone; returns false when no box could be created
+// A box's title strip: the rows from its top that grab it and hold its
+// close button.
+constexpr int title_strip_height = 22;
+// Where a box opens when the window has room for it there.
+constexpr int box_open_x = 10;
+constexpr int box_open_y = 30;
+
+// The place nearest (x, y) where a w x h box may stand. On each axis a box
+// that fits the window's picture (below the status bar) stays wholly
+// inside it; a larger one covers it from edge to edge, so that sliding it
+// brings each of its parts into view and its title strip always spans the
+// window's width.
+SDL_Rect reachable_box_place(int x, int y, int w, int h);
+
+// The window row where the open box's title strip shows: its own top, or
+// the picture's first row while the box's top lies above it (a box taller
+// than the window, dragged up to show its lower part, keeps its strip in
+// view for dragging it back and for its close button).
+int title_strip_top();
+
+// Moves the open box to its reachable place nearest to where it stands,
+// for the window's new size (a box over a window made smaller).
+void keep_open_box_reachable();
+
+// Opens a box of that size at (10, 30), or as near as the window allows
+// (reachable_box_place), with its title strip and close button. Leaves ui_mode alone; returns false when no box could be created
 // or a reported failure replaced it.
 bool open_box(int width, int height);
 

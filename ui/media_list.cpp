@@ -10,6 +10,7 @@
 #include "services/media.h"
 #include "shell/app.h"
 #include "shell/messages.h"
+#include "shell/settings.h"
 #include "ui/drawing.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
@@ -21,7 +22,6 @@ int list_first = 0;
 int list_end = 0;
 
 const std::array<const char*, 3> media_suffixes = {".k7", ".fd", ".rom"};
-const std::array<int, 3> media_list_x = {56, 186, 316};
 
 namespace {
 
@@ -44,6 +44,13 @@ bool ends_with_ignoring_case(const char* name, const char* suffix)
     }
     return true;
 }
+
+constexpr int list_width = 200;
+constexpr int list_row_height = 16;
+// The list's rows besides the names: "[unload]" with the frame, and the
+// page-turning row.
+constexpr int list_frame_rows = 26;
+constexpr int list_turn_row = 16;
 
 bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
@@ -97,12 +104,13 @@ void open_media_list(int kind)
     // the first page rather than show a page past the end.
     if (list_first < 0 || list_first >= media_count)
         list_first = 0;
-    list_end = std::min(list_first + media_list_page, media_count);
+    list_end = std::min(list_first + media_list_page_size(), media_count);
     const int n = list_end - list_first;
     const bool pages = more_than_one_page();
 
     PanelLock lock;
-    if (!replace_panel(make_rect(media_list_x[kind], 20, 200, 16 * n + (pages ? 42 : 26))))
+    const int x = std::max(0, std::min(status_icon_x(status_hotspots[kind]), settings.window_width - list_width));
+    if (!replace_panel(make_rect(x, status_bar_height, list_width, list_row_height * n + list_frame_rows + (pages ? list_turn_row : 0))))
         return;
     const int box = panel_generation;
     auto row = [&](int y, const char* text) {
@@ -139,7 +147,14 @@ void click_media_list()
         return;
     }
     if (j == n && more_than_one_page()) {
-        list_first = list_first + media_list_page < media_count ? list_first + media_list_page : 0;
+        const int next = list_first + media_list_page_size();
+        list_first = next < media_count ? next : 0;
         open_media_list(kind);
     }
+}
+
+int media_list_page_size()
+{
+    const int room = (settings.window_height - list_frame_rows - list_turn_row) / list_row_height;
+    return std::clamp(room, 1, media_list_page);
 }

@@ -5,21 +5,27 @@
 
 constexpr int media_name_slots = 500;
 constexpr int media_name_size = 32;   // 31 characters and the terminating zero
-constexpr int media_list_page = 20;   // names to a page
+constexpr int media_list_page = 20;   // names to a page, in a window tall enough
+
+// The names a page shows at the window's height: as many as fit below the
+// status bar with the "[unload]" row and the page-turning row, at most
+// media_list_page, so that every row of the list can be pressed.
+int media_list_page_size();
 
 // The names of the last scan, sorted byte-wise; media_count of them are valid.
 extern std::array<std::array<char, media_name_size>, media_name_slots> media_names;
 extern int media_count;
 
-// Index of the first name shown on the current page (0, 20, 40, ...), and
+// Index of the first name shown on the current page (0, 20, 40, ... in a
+// tall window), and
 // one past the last one shown.
 extern int list_first;
 extern int list_end;
 
-// File name suffix of each kind (0 tape, 1 disk, 2 cartridge) and the
-// window x of its list box.
+// File name suffix of each kind (0 tape, 1 disk, 2 cartridge). A kind's
+// list opens under its status bar icon, moved left as far as the window's
+// right edge asks.
 extern const std::array<const char*, 3> media_suffixes;
-extern const std::array<int, 3> media_list_x;
 
 // Fills media_names and media_count with the names in the folder that end
 // with the suffix (letter case ignored), each cut to 31 characters before

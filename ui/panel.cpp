@@ -109,7 +109,7 @@ void on_mouse_press()
     if (ui_mode > ui_none) {
         PanelLock lock;
         inside = strictly_inside(mx, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h);
-        on_strip = inside && ui_mode < ui_media_lists && my < panel_rect.y + 22;
+        on_strip = inside && ui_mode < ui_media_lists && my < title_strip_top() + title_strip_height;
     }
     if (inside) {
         press_origin = on_strip ? PressOrigin::title_strip : PressOrigin::box;
@@ -137,7 +137,7 @@ void on_mouse_drag()
     {
         PanelLock lock;
         on_strip = strictly_inside(mx, my, panel_rect.x, panel_rect.y, panel_rect.w, panel_rect.h) &&
-                   my < panel_rect.y + 22;
+                   my < title_strip_top() + title_strip_height;
     }
     // A pointer that left the strip before the box followed leaves the box behind.
     if (on_strip)
@@ -246,7 +246,7 @@ void click_box()
     {
         PanelLock lock;
         x = panel_rect.x;
-        y = panel_rect.y;
+        y = title_strip_top();
         w = panel_rect.w;
     }
     const int cx = x + w + close_hotspot.x;
@@ -255,7 +255,7 @@ void click_box()
         ui_mode = ui_none;
         return;
     }
-    if (my < y + 22) {
+    if (my < y + title_strip_height) {
         drag_box();
         return;
     }
@@ -281,14 +281,9 @@ void drag_box()
         x = mx - drag_dx;
     if (drag_dy > 0)
         y = my - drag_dy;
-    if (x > settings.window_width - w)
-        x = settings.window_width - w;
-    if (y > settings.window_height + 20 - h)
-        y = settings.window_height + 20 - h;
-    if (x < 0)
-        x = 0;
-    if (y < 20)
-        y = 20;  // never over the status bar
+    const SDL_Rect place = reachable_box_place(x, y, w, h);
+    x = place.x;
+    y = place.y;
     drag_dx = mx - x;
     drag_dy = my - y;
     panel_rect.x = static_cast<Sint16>(x);

@@ -21,9 +21,54 @@ std::array<HotSpot, 5> status_hotspots = {{
     {"?", -17, 2, 0, 0, image_about},
 }};
 
+namespace {
+
+constexpr int name_field_width = 100;
+constexpr int name_field_x[3] = {80, 210, 362};
+// The name fields that narrow in a small window: tape and disk.
+constexpr int narrowing_fields = 2;
+// The gap kept between the icons from the left and "Options".
+constexpr int icon_gap = 2;
+
+int options_x()
+{
+    return status_hotspots[3].x + settings.window_width;
+}
+
+// How many pixels each narrowing field gives up at the window's width.
+int name_field_shrink()
+{
+    const HotSpot& memo = status_hotspots[2];
+    const int overlap = memo.x + memo.w + icon_gap - options_x();
+    if (overlap <= 0)
+        return 0;
+    return std::min((overlap + narrowing_fields - 1) / narrowing_fields, name_field_width);
+}
+
+// How far a point of the bar's left part moves left: by the shrink of each
+// narrowing field that lies before it.
+int left_part_shift(int x)
+{
+    int fields = 0;
+    for (int k = 0; k < narrowing_fields; ++k)
+        fields += name_field_x[k] < x ? 1 : 0;
+    return fields * name_field_shrink();
+}
+
+}  // namespace
+
 int status_icon_x(const HotSpot& icon)
 {
-    return icon.x < 0 ? icon.x + settings.window_width : icon.x;
+    return icon.x < 0 ? icon.x + settings.window_width : icon.x - left_part_shift(icon.x);
+}
+
+SDL_Rect status_name_field(int kind)
+{
+    const int x = name_field_x[kind] - left_part_shift(name_field_x[kind]);
+    int w = kind < narrowing_fields ? name_field_width - name_field_shrink() : name_field_width;
+    if (kind >= narrowing_fields)
+        w = std::clamp(options_x() - icon_gap - x, 0, name_field_width);
+    return make_rect(x, 2, w, 15);
 }
 
 int status_icon_y(const HotSpot& icon)
@@ -54,9 +99,12 @@ void redraw_status_bar()
     fill_rect(status_bar_surface, 0, 0, settings.window_width, 19, colour_light_grey);
     fill_rect(status_bar_surface, 0, 19, settings.window_width, 1, colour_white);
     draw_tape_counter();
-    draw_text_field(status_bar_surface, tape_name.c_str(), make_rect(80, 2, 100, 15), style_white);
-    draw_text_field(status_bar_surface, disk_name.c_str(), make_rect(210, 2, 100, 15), style_white);
-    draw_text_field(status_bar_surface, cartridge_name.c_str(), make_rect(362, 2, 100, 15), style_white);
+    const std::string* names[3] = {&tape_name, &disk_name, &cartridge_name};
+    for (int kind = 0; kind < 3; ++kind) {
+        const SDL_Rect field = status_name_field(kind);
+        if (field.w > 0)
+            draw_text_field(status_bar_surface, names[kind]->c_str(), field, style_white);
+    }
     for (const HotSpot& icon : status_hotspots) {
         if (copy_picture(ui_images[icon.image].normal, status_bar_surface, status_icon_x(icon), status_icon_y(icon)) < 0) {
             show_sdl_error(sdl_error_status_icon);

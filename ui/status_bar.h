@@ -19,7 +19,10 @@ extern SDL_Surface* status_bar_surface;  // 2048 x 20, null if it could not be c
 // counts from the window's right edge, a negative y from the picture's bottom.
 extern std::array<HotSpot, 5> status_hotspots;
 
-// An icon's place in the window, negative coordinates resolved.
+// An icon's place in the window, negative coordinates resolved. In a
+// window too narrow for the bar's full layout the tape and disk name fields
+// give up width, and the icons after them move left with them, so that the
+// "memo" icon keeps clear of "Options": every icon keeps a part of its own.
 int status_icon_x(const HotSpot& icon);
 int status_icon_y(const HotSpot& icon);
 
@@ -30,6 +33,11 @@ extern std::atomic<bool> status_bar_changed;
 void create_status_bar();
 void redraw_status_bar();
 void draw_tape_counter();
+
+// The media names' fields on the bar (0 tape, 1 disk, 2 cartridge) at the
+// window's width; the cartridge field ends before "Options" and is empty
+// (zero wide) when no room is left for it.
+SDL_Rect status_name_field(int kind);
 
 // The counter's field, from the bar's left edge to the "k7" icon.
 inline const SDL_Rect tape_counter_field = {0, 2, 56, 15};

@@ -1,11 +1,13 @@
 #include "ui_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/resources.h"
 #include "machine/video.h"
 #include "shell/app.h"
 #include "shell/settings.h"
+#include "ui/drawing.h"
 #include "ui/images.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
@@ -163,6 +165,83 @@ void click_at(int x, int y)
     move_pointer(x, y);
     press_button();
     release_button();
+}
+
+namespace {
+
+// One grab of the title strip, moved by up to (dx, dy); false when the box
+// did not move at all.
+bool drag_strip_once(int dx, int dy)
+{
+    const int width = settings.window_width;
+    const int bottom = status_bar_height + settings.window_height;
+    const SDL_Rect box = panel_rect;
+    // The strip's part in the window, its right end left of the close button.
+    const int left = std::max<int>(box.x, 0) + 2;
+    const int right = std::min<int>(box.x + box.w + close_hotspot.x - 2, width - 2);
+    const int top = title_strip_top();
+    int x = dx < 0 ? right : left;
+    int y = dy < 0 ? top + title_strip_height - 2 : top + 1;
+    move_pointer(x, y);
+    press_button();
+    const int to_x = x + dx, to_y = y + dy;
+    while (x != to_x || y != to_y) {
+        const int next_x = x + std::clamp(to_x - x, -3, 3);
+        const int next_y = y + std::clamp(to_y - y, -3, 3);
+        if (next_x < 0 || next_x >= width || next_y < status_bar_height || next_y >= bottom)
+            break;
+        // Still on the strip as it shows now (the box follows the pointer).
+        const int strip = title_strip_top();
+        if (next_y <= strip || next_y >= strip + title_strip_height || next_x <= panel_rect.x ||
+            next_x >= panel_rect.x + panel_rect.w)
+            break;
+        x = next_x;
+        y = next_y;
+        move_pointer(x, y);
+    }
+    release_button();
+    return panel_rect.x != box.x || panel_rect.y != box.y;
+}
+
+}  // namespace
+
+bool drag_strip_point_into_view(int bx, int margin)
+{
+    for (int grab = 0; grab < 100; ++grab) {
+        const int wx = panel_rect.x + bx;
+        const int dx = std::clamp(wx, margin, settings.window_width - 1 - margin) - wx;
+        if (dx == 0)
+            return true;
+        if (!drag_strip_once(dx, 0))
+            return false;
+    }
+    return false;
+}
+
+bool drag_into_view(int bx, int by, int margin)
+{
+    for (int grab = 0; grab < 100; ++grab) {
+        const int wx = panel_rect.x + bx;
+        const int wy = panel_rect.y + by;
+        const int dx = std::clamp(wx, margin, settings.window_width - 1 - margin) - wx;
+        // Below its title strip, a point of the box never shows under it
+        // (a box dragged up shows its strip over the picture's first rows).
+        const int first_row = status_bar_height + margin + (by >= title_strip_height ? title_strip_height : 0);
+        const int dy = std::clamp(wy, first_row, status_bar_height + settings.window_height - 1 - margin) - wy;
+        if (dx == 0 && dy == 0)
+            return true;
+        if (!drag_strip_once(dx, dy))
+            return false;
+    }
+    return false;
+}
+
+bool click_box_point(int bx, int by)
+{
+    if (!drag_into_view(bx, by))
+        return false;
+    click_at(panel_rect.x + bx, panel_rect.y + by);
+    return true;
 }
 
 void UiTest::SetUp()

@@ -40,6 +40,19 @@ void press_button();              // a button-down event at the pointer
 void release_button();            // a button-up event
 void click_at(int x, int y);      // motion, press, release
 
+// Drags the open box by its title strip as a hand would, until the point
+// (bx, by) of the box lies in the window's picture at least `margin` pixels
+// inside its edges and clear of the title strip: grabs the strip where it shows in the window (away from
+// the close button), moves in small steps while the strip stays under the
+// pointer and the pointer in the window, releases, and grabs again while
+// that brings the point nearer. False when the box stops following first.
+bool drag_into_view(int bx, int by, int margin = 4);
+// The same for a point of the title strip, column bx of the box: slides the
+// box sideways only, the strip being always in view.
+bool drag_strip_point_into_view(int bx, int margin = 4);
+// drag_into_view, then a click at that point of the box.
+bool click_box_point(int bx, int by);
+
 // Every interface test: fixture started, default settings, a 672 x 432
 // picture, no overlay, pointer at (0, 0) with no button held.
 class UiTest : public ::testing::Test {

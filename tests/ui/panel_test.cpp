@@ -159,16 +159,26 @@ TEST_F(StatusPressTest, IconsTakeOnlyPressesStrictlyInsideThem)
     }
 }
 
-TEST_F(StatusPressTest, AtTheSmallestWidthHelpCannotBeReachedButOptionsCan)
+TEST_F(StatusPressTest, AtTheSmallestWidthEveryIconTakesItsOwnPresses)
 {
     ui_set_window(336, 216);
-    for (const int x : {320, 326, 332}) {
-        EXPECT_EQ(press(x, 10), 5) << x;  // the memo icon takes it
+    // "memo" at 220..263, "Options" at 267..316, "?" at 319..333.
+    for (const int x : {221, 240, 263}) {
+        EXPECT_EQ(press(x, 10), 5) << x;  // memo: no cartridge file, the page stays
         EXPECT_EQ(list_first, 0) << x;
     }
     for (const int x : {268, 290, 316})
         EXPECT_EQ(press(x, 10), 1003) << x;
     EXPECT_EQ(panel_rect.x, 336 - 122);
+    for (const int x : {320, 326, 332}) {
+        EXPECT_EQ(press(x, 10), 1) << x;
+        EXPECT_EQ(panel_rect.w, 336) << x;
+    }
+    // Between the icons the press lands on none of them.
+    for (const int x : {264, 266, 317, 318}) {
+        EXPECT_EQ(press(x, 10), 0) << x;
+        EXPECT_EQ(list_first, 40) << x;
+    }
 }
 
 TEST_F(StatusPressTest, BeyondTheBarsWidthTheRightIconsStillAct)
@@ -484,6 +494,148 @@ TEST_F(UiTest, ABoxLargerThanTheWindowIsHeldAtTheTopLeft)
     drag(50, 35, 54, 39);
     EXPECT_EQ(panel_rect.x, 0);
     EXPECT_EQ(panel_rect.y, 20);
+}
+
+struct PlaceCase {
+    int window_w, window_h;
+    int x, y, w, h;
+    int placed_x, placed_y;
+};
+
+// A box that fits stays inside the picture; a larger one covers it from
+// edge to edge on that axis, anywhere in between.
+TEST_F(UiTest, ABoxStandsWhereEachOfItsPartsCanBeBroughtIntoView)
+{
+    for (const PlaceCase c : {
+             PlaceCase{672, 432, 10, 30, 300, 90, 10, 30},      PlaceCase{672, 432, 500, 400, 300, 90, 372, 362},
+             PlaceCase{672, 432, -5, 5, 300, 90, 0, 20},        PlaceCase{672, 432, 10, 30, 700, 500, 0, 20},
+             PlaceCase{672, 432, -50, -50, 700, 500, -28, -48}, PlaceCase{672, 432, -10, 100, 700, 90, -10, 100},
+             PlaceCase{672, 432, 5, -30, 300, 500, 5, -30},     PlaceCase{336, 216, 10, 30, 546, 284, 0, 20},
+             PlaceCase{336, 216, -300, -100, 546, 284, -210, -48}, PlaceCase{336, 216, 10, 30, 236, 216, 10, 20},
+             PlaceCase{336, 216, 10, 30, 336, 231, 0, 20},      PlaceCase{336, 216, 10, 0, 336, 231, 0, 5},
+         }) {
+        ui_set_window(c.window_w, c.window_h);
+        const SDL_Rect place = reachable_box_place(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(place.x, c.placed_x) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_EQ(place.y, c.placed_y) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_EQ(place.w, c.w);
+        EXPECT_EQ(place.h, c.h);
+    }
+    // A box opens at its usual place when the window has room there.
+    ui_set_window(336, 216);
+    ASSERT_TRUE(open_box(546, 284));
+    EXPECT_EQ(panel_rect.x, 0);
+    EXPECT_EQ(panel_rect.y, 20);
+    ASSERT_TRUE(open_box(236, 216));
+    EXPECT_EQ(panel_rect.x, 10);
+    EXPECT_EQ(panel_rect.y, 20);
+    // A window made smaller brings the open box back within reach.
+    ui_set_window(672, 432);
+    panel_rect.x = 400;
+    panel_rect.y = 200;
+    ui_set_window(336, 216);
+    EXPECT_EQ(panel_rect.x, 100);
+    EXPECT_EQ(panel_rect.y, 20);
+}
+
+// Whether the window shows, at (x, y), a colour near the overlay colour
+// (the boxes are laid translucently over the picture).
+bool window_near(int x, int y, uint32_t overlay)
+{
+    const SDL_Color want = overlay_colour(overlay);
+    const SDL_Color shown = pixel_colour(screen_surface, x, y);
+    return std::abs(want.r - shown.r) + std::abs(want.g - shown.g) + std::abs(want.b - shown.b) <= 3 * 40;
+}
+
+// Up by `rows` with the button held, from (x, y) on the title strip, one row
+// a step.
+void drag_up(int x, int y, int rows)
+{
+    move_pointer(x, y);
+    press_button();
+    for (int i = 1; i <= rows; ++i)
+        move_pointer(x, y - i);
+    release_button();
+}
+
+void drag_down(int x, int y, int rows)
+{
+    move_pointer(x, y);
+    press_button();
+    for (int i = 1; i <= rows; ++i)
+        move_pointer(x, y + i);
+    release_button();
+}
+
+// A box taller than the window, dragged up, keeps its title strip on the
+// picture's first rows, over its own rows: it can be dragged on up until
+// its bottom shows, dragged back, and closed there.
+TEST_F(UiTest, ATallBoxDraggedUpKeepsItsTitleStripInView)
+{
+    ui_set_window(336, 216);
+    ASSERT_TRUE(open_box(546, 284));
+    const char* none[] = {""};
+    draw_message_box("Tall", none, none);
+    // Sideways: the strip spans the whole window; the box stops with its
+    // right edge on the window's.
+    move_pointer(300, 30);
+    press_button();
+    for (int x = 300; x >= 20; x -= 4)
+        move_pointer(x, 30);
+    release_button();
+    EXPECT_EQ(panel_rect.x, -210);
+    EXPECT_EQ(panel_rect.y, 20);
+
+    // Each grab of the strip moves the box up as far as the pointer goes
+    // before it leaves the strip at the picture's first row.
+    for (const int y : {0, -20, -40, -48, -48}) {
+        drag_up(100, 40, 20);
+        EXPECT_EQ(panel_rect.y, y);
+        EXPECT_EQ(title_strip_top(), 20);
+        EXPECT_EQ(ui_mode, ui_message_box);
+    }
+    present_window_whole();
+    // The strip shows on the picture's first rows, the box's bottom on the
+    // last, and the status bar stays uncovered.
+    EXPECT_TRUE(window_near(100, 24, colour_title_blue));
+    EXPECT_TRUE(window_near(100, 40, colour_title_blue));
+    EXPECT_TRUE(window_near(100, 234, colour_black));  // the frame's bottom line, box row 282
+    EXPECT_EQ(panel_rect.y + 282, 234);
+    EXPECT_TRUE(window_near(1, 19, colour_white));
+    EXPECT_TRUE(window_near(5, 10, colour_white));
+
+    // Back down, a grab at a time.
+    for (const int y : {-28, -8, 12, 20, 20}) {
+        drag_down(100, 21, 20);
+        EXPECT_EQ(panel_rect.y, y);
+    }
+    // Up again, then closed by the button on the strip where it shows.
+    drag_up(100, 40, 20);
+    drag_up(100, 40, 20);
+    ASSERT_LT(panel_rect.y, 0);
+    click_at(336 - 12, 20 + 4 + 1);  // the close button's first row below its top
+    EXPECT_EQ(ui_mode, ui_none);
+}
+
+// Pressed below the strip where it shows, a dragged-up box takes the press
+// as its own, not as a grab; on the strip's rows its own rows are hidden.
+TEST_F(UiTest, ADraggedUpBoxTakesPressesOnItsStripAsItsStrip)
+{
+    ui_set_window(336, 216);
+    ASSERT_TRUE(open_box(336, 300));
+    const char* none[] = {""};
+    draw_message_box("Tall", none, none);
+    drag_up(100, 40, 20);
+    ASSERT_EQ(panel_rect.y, 0);
+    // Row 41 is the strip's last: a grab. Row 42 lies below it: no grab.
+    for (const auto& [y, drags] : {std::pair{41, true}, std::pair{42, false}}) {
+        move_pointer(100, y);
+        press_button();
+        move_pointer(100, y - 1);
+        release_button();
+        EXPECT_EQ(panel_rect.y, drags ? -1 : 0) << y;
+        panel_rect.y = 0;
+    }
 }
 
 TEST_F(UiTest, APointerThatLeavesTheBoxInOneStepLeavesItBehind)

@@ -213,21 +213,56 @@ TEST_P(IconPlacementTest, IconsStandAtTheirPlacesTheRightOnesFromTheRightEdge)
 INSTANTIATE_TEST_SUITE_P(Widths, IconPlacementTest,
                          ::testing::Values(Placement{672, {56, 186, 316, 603, 655}},
                                            Placement{1344, {56, 186, 316, 1275, 1327}},
-                                           Placement{336, {56, 186, 316, 267, 319}}));
+                                           Placement{431, {56, 186, 316, 362, 414}},
+                                           Placement{430, {56, 185, 314, 361, 413}},
+                                           Placement{400, {56, 170, 284, 331, 383}},
+                                           Placement{336, {56, 138, 220, 267, 319}}));
 
-TEST_F(StatusBarTest, AtTheSmallestWidthOptionsAndHelpAreDrawnOverTheMemoIcon)
+// In a narrow window the tape and disk names give up width so that no icon
+// covers another: each shows whole, in the window, and no name field runs
+// under an icon.
+TEST_F(StatusBarTest, AtEveryWidthTheIconsShowWholeAndApart)
 {
+    tape_name = "a tape name far too wide for any field.k7";
+    disk_name = "a disk name far too wide for any field.fd";
+    cartridge_name = "a cartridge name far too wide.rom";
+    for (const int width : {336, 337, 360, 400, 430, 431, 500, 672, 1008, 1344}) {
+        SCOPED_TRACE(width);
+        ui_set_window(width, 216);
+        redraw_status_bar();
+        for (int i = 0; i < 5; ++i) {
+            const HotSpot& icon = status_hotspots[i];
+            const int x = status_icon_x(icon);
+            EXPECT_GE(x, 0) << i;
+            EXPECT_LE(x + icon.w, width) << i;
+            EXPECT_EQ(picture_mismatches(status_bar_surface, x, 2, ui_images[icon.image].normal), 0) << "icon " << i;
+            for (int other = i + 1; other < 5; ++other) {
+                const int ox = status_icon_x(status_hotspots[other]);
+                EXPECT_TRUE(x + icon.w <= ox || ox + status_hotspots[other].w <= x) << i << " and " << other;
+            }
+            for (int kind = 0; kind < 3; ++kind) {
+                const SDL_Rect field = status_name_field(kind);
+                if (field.w == 0)
+                    continue;
+                EXPECT_TRUE(field.x + field.w <= x || x + icon.w <= field.x) << "field " << kind << ", icon " << i;
+            }
+        }
+        // The tape and disk names keep a field at every width.
+        EXPECT_GE(status_name_field(0).w, 50);
+        EXPECT_GE(status_name_field(1).w, 50);
+        EXPECT_EQ(field_mismatches(status_name_field(0), tape_name), 0);
+        EXPECT_EQ(field_mismatches(status_name_field(1), disk_name), 0);
+    }
+    // The cartridge's field ends before "Options", or is left out.
+    ui_set_window(500, 216);
+    EXPECT_EQ(status_name_field(2).x, 362);
+    EXPECT_EQ(status_name_field(2).w, 500 - 69 - 2 - 362);
     ui_set_window(336, 216);
-    redraw_status_bar();
-    SDL_Surface* help = ui_images[93].normal;
-    SDL_Surface* options = ui_images[92].normal;
-    EXPECT_EQ(picture_mismatches(status_bar_surface, 319, 2, help), 0);
-    EXPECT_EQ(picture_mismatches(status_bar_surface, 267, 2, options), 0);
-    // Between them (317, 318) the memo icon still shows.
-    SDL_Surface* memo = ui_images[97].normal;
-    for (int y = 2; y < 18; ++y)
-        for (const int x : {317, 318})
-            EXPECT_TRUE(same_colour(pixel_colour(status_bar_surface, x, y), pixel_colour(memo, x - 316, y - 2)));
+    EXPECT_EQ(status_name_field(2).w, 0);
+    EXPECT_EQ(status_name_field(0).x, 80);
+    EXPECT_EQ(status_name_field(0).w, 52);
+    EXPECT_EQ(status_name_field(1).x, 162);
+    EXPECT_EQ(status_name_field(1).w, 52);
 }
 
 TEST_F(StatusBarTest, AWindowWiderThanTheBarLeavesTheRightIconsOutside)

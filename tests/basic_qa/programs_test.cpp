@@ -53,12 +53,17 @@ protected:
     static std::string listing(const std::vector<std::string>& program)
     {
         std::string text;
-        for (const std::string& line : program)
+        for (const std::string& line : program) {
             for (size_t at = 0; at < line.size(); at += screen_columns) {
                 std::string row = line.substr(at, screen_columns);
                 row.erase(row.find_last_not_of(' ') + 1);
                 text += row + "\n";
             }
+            // A line that fills its last row leaves the cursor at the start of
+            // the next one: the line break then leaves that row empty.
+            if (!line.empty() && line.size() % screen_columns == 0)
+                text += "\n";
+        }
         return text;
     }
 
@@ -135,7 +140,6 @@ TEST_F(BasicPrograms, InputAsksForTheValuesStillMissing)
 
 TEST_F(BasicPrograms, LineInputTakesTheWholeLine)
 {
-    GTEST_SKIP() << "known fault: LINE INPUT gives Type mismatch after a numeric expression";
     check({
         {{"10 A=1:LINE INPUT \"LINE? \";L$:PRINT \"[\";L$;\"]\""}, "RUN", "LINE? X,Y\n[X,Y]\n", "X,Y\n"},
         {{"10 LINE INPUT L$:PRINT \"[\";L$;\"]\";LEN(L$)"}, "RUN", ", a ; b\n[, a ; b] 7\n", ", a ; b\n"},
@@ -144,7 +148,6 @@ TEST_F(BasicPrograms, LineInputTakesTheWholeLine)
 
 TEST_F(BasicPrograms, RunStartsAtTheLineNamed)
 {
-    GTEST_SKIP() << "known fault: RUN 20 says Undefined line number";
     check({
         {{"10 PRINT \"TEN\"", "20 PRINT \"TWENTY\"", "30 PRINT \"THIRTY\""}, "RUN 20", "TWENTY\nTHIRTY\n"},
         {{"10 A=5", "20 PRINT A"}, "RUN 20", " 0\n"},
@@ -198,8 +201,6 @@ TEST_F(BasicPrograms, DeleteTakesTheLinesNamedOnly)
         {"DELETE", "Illegal function call\n", program},
     };
     for (const Deletion& d : deletions) {
-        if (d.shown[0] != '\0')
-            GTEST_SKIP() << "known fault: a bare DELETE erases the program, a range without a line says Ok";
         ASSERT_TRUE(enter("NEW"));
         ASSERT_TRUE(enter_lines(program));
         EXPECT_EQ(output(d.command), d.shown) << d.command;
@@ -209,7 +210,6 @@ TEST_F(BasicPrograms, DeleteTakesTheLinesNamedOnly)
 
 TEST_F(BasicPrograms, ClearInAProgramKeepsTheVariablesRight)
 {
-    GTEST_SKIP() << "known fault: CLEAR n leaves stale one-letter variable places behind";
     // Free memory that held something (an earlier program's strings): here
     // where the one-letter variables' places go after CLEAR 8000.
     ASSERT_TRUE(enter("FOR A=&HC000 TO &HC100:POKE A,&H70:NEXT", 6000));
@@ -233,7 +233,6 @@ TEST_F(BasicPrograms, DataItemsAsTyped)
 
 TEST_F(BasicPrograms, EmptyNumericItemsReadAsZero)
 {
-    GTEST_SKIP() << "known fault: an empty numeric DATA or INPUT item loses the place in the list";
     check({
         {{"10 READ A,B,C:PRINT A;B;C", "20 DATA 1,,3"}, "RUN", " 1  0  3\n"},
         {{"10 READ A,B:PRINT A;B", "20 DATA ,5"}, "RUN", " 0  5\n"},
@@ -265,5 +264,116 @@ TEST_F(BasicPrograms, InputAsksAgainForANumberOutOfRange)
     check({
         {{"10 INPUT A:PRINT A"}, "RUN", "? 1E99\n?Redo\n? 12\n 12\n", "1E99\n12\n"},
         {{"10 INPUT E%:PRINT E%"}, "RUN", "? 99999\n?Redo\n? -32768\n-32768\n", "99999\n-32768\n"},
+    });
+}
+
+TEST_F(BasicPrograms, NumbersPrintAsTheBasicsOfTheTimeDid)
+{
+    check({
+        {{"10 PRINT 1,2,3,4", "20 PRINT 1;-2;3.5;-.25;1E9;999999999"}, "RUN",
+         " 1            2            3\n 4\n 1 -2  3.5 -.25  1E+09  999999999\n"},
+        {{"10 PRINT 123456789.4;.01;.0099;1/3", "20 PRINT 2/3;1E-10;-1.5E-3;1E38"}, "RUN",
+         " 123456789  .01  9.9E-03  .333333333\n .666666667  1E-10 -1.5E-03  1E+38\n"},
+        {{"10 PRINT 2^31;2^32;10^9", "20 PRINT 10^8;100000000.5;123456789.5", "30 PRINT -0.0123456789"}, "RUN",
+         " 2.14748365E+09  4.2949673E+09  1E+09\n 100000000  100000001  123456790\n-.0123456789\n"},
+        {{"10 PRINT 1E9-1;.1+.2;1-1E-9;SQR(2)", "20 PRINT PI;\"[\";STR$(.5);STR$(-1E-20);\"]\""}, "RUN",
+         " 999999999  .3  .999999999  1.41421356\n 3.14159265 [ .5-1E-20]\n"},
+        {{"10 PRINT 5 MOD 3;-7 MOD 3;7\\2;-7\\2;2^-1;NOT 5;5 AND 3;5 OR 3;5 XOR 3"}, "RUN",
+         " 2 -1  3 -3  .5 -6  1  7  6\n"},
+        {{"10 PRINT \"A\";TAB(10);\"B\";SPC(3);\"C\";TAB(2);\"D\"", "20 PRINT \"ABC\";:PRINT POS(0)"}, "RUN",
+         "A         B   C\n  D\nABC 3\n"},
+        {{"10 PRINT USING \"###.##\";3.14159;-2.5;1000", "20 PRINT USING \"**$#,###.##\";1234.5",
+          "30 PRINT USING \"+###\";5;-5;0", "40 PRINT USING \"$$##.##\";1.5;-1.5", "50 PRINT USING \"#.##^^^^\";12345"},
+         "RUN", "  3.14 -2.50%1000.00\n**$1,234.50\n  +5  -5  +0\n  $1.50 -$1.50\n .12E+05\n"},
+    });
+}
+
+TEST_F(BasicPrograms, TheBenchmarksPrintTheirResults)
+{
+    // The PCW benchmarks end with these values (the times are the benchmark's business).
+    check({
+        {{"10 FOR K=1 TO 1000", "20 NEXT K", "30 PRINT K"}, "RUN", " 1001\n"},
+        {{"10 K=0", "20 K=K+1", "30 A=K/K*K+K-K", "40 IF K<1000 THEN 20", "50 PRINT K;A"}, "RUN", " 1000  1000\n"},
+        {{"10 K=0:DIM M(5)", "20 K=K+1", "30 A=K/2*3+4-5", "35 GOSUB 90", "36 FOR L=1 TO 5:M(L)=A:NEXT L",
+          "40 IF K<1000 THEN 20", "50 PRINT K;A;M(5):END", "90 RETURN"},
+         "RUN", " 1000  1499  1499\n", "", 3000},
+        {{"10 K=0", "20 K=K+1", "30 A=K^2:B=LOG(K):C=SIN(K)", "40 IF K<1000 THEN 20", "50 PRINT K;A;B;C"}, "RUN",
+         " 1000  1000000  6.90775528  .82687954\n", "", 3000},
+    });
+}
+
+TEST_F(BasicPrograms, DrawingsReadBackPointByPoint)
+{
+    check({
+        {{"10 SCREEN 7,0,0:CLS", "20 BOX(20,20)-(300,180),3:CIRCLE(160,100),60,1", "30 PAINT(160,100),1",
+          "40 LINE(10,10)-(100,50),2,BF:PSET(5,150),4", "50 A=POINT(160,100):B=POINT(20,100):C=POINT(50,30)",
+          "60 D=POINT(5,150):E=POINT(400,5):F=POINT(160,39):G=POINT(160,41)", "70 CLS:PRINT A;B;C;D;E;F;G"},
+         "RUN", " 1  3  2  4 -1  0  1\n"},
+        {{"10 CLS:PSET(17,50),1:PSET(21,50),2", "20 A=POINT(17,50):B=POINT(21,50):CLS:PRINT A;B"}, "RUN", " 2  2\n"},
+        {{"10 SCREEN 7,4:CLS:PSET(0,0):LINE -(100,50)", "20 A=POINT(100,50):B=POINT(50,25):C=POINT(50,27)",
+          "30 CLS:PRINT A;B;C"},
+         "RUN", " 7  7  4\n"},
+    });
+}
+
+TEST_F(BasicPrograms, PlayTakesTheTimeItsNotesLast)
+{
+    // A note of length L lasts L x T x 4 ms: TIMER counts fiftieths of a
+    // second and catches up after each note (a tick at most per note).
+    check({
+        {{"10 T=TIMER:PLAY \"T5L24O3DOREMIFASOLASI\"", "20 D=TIMER-T:PRINT D>=168 AND D<=175"}, "RUN", "-1\n", "",
+         600},
+        {{"10 T=TIMER:PLAY \"T10L96DO\"", "20 D=TIMER-T:PRINT D>=192 AND D<=193"}, "RUN", "-1\n", "", 600},
+        {{"10 T=TIMER:PLAY \"t5 la48 p12\"", "20 D=TIMER-T:PRINT D>=60 AND D<=62"}, "RUN", "-1\n", "", 600},
+        {{"10 PLAY \"DO\":PLAY \"O9\""}, "RUN", "Illegal function call in 10\n", "", 600},
+    });
+}
+
+TEST_F(BasicPrograms, RenumFollowsEveryReference)
+{
+    const std::vector<std::string> program = {
+        "1 ON ERROR GOTO 9", "2 IF A THEN 3 ELSE 4", "3 GOSUB 7:GOTO 5", "4 ON A GOSUB 7,8:RESTORE 8",
+        "5 IF ERL=2 THEN RESUME 6 ELSE RESUME NEXT", "6 RUN 1", "7 RETURN", "8 DATA 1:LIST 1-3:DELETE 7",
+        "9 RESUME 0:ON ERROR GOTO 0"};
+    ASSERT_TRUE(enter_lines(program));
+    EXPECT_EQ(output("RENUM 1000,,1000"), "");
+    EXPECT_EQ(output("LIST"),
+              listing({"1000 ON ERROR GOTO 9000", "2000 IF A THEN 3000 ELSE 4000", "3000 GOSUB 7000:GOTO 5000",
+                       "4000 ON A GOSUB 7000,8000:RESTORE 8000", "5000 IF ERL=2000 THEN RESUME 6000 ELSE RESUME NEXT",
+                       "6000 RUN 1000", "7000 RETURN", "8000 DATA 1:LIST 1000-3000:DELETE 7000",
+                       "9000 RESUME 0:ON ERROR GOTO 0"}));
+}
+
+// The same in French: the messages follow the firmware's language.
+class BasicProgramsFrench : public BasicPrograms {
+protected:
+    bool english() const override { return false; }
+    // The accented letters as the screen's font holds them.
+    const std::string e_acute = "\x80", e_circumflex = "\x88";
+};
+
+TEST_F(BasicProgramsFrench, MessagesAreFrench)
+{
+    check({
+        {{"10 PRINT 1/0"}, "RUN", "Division par z" + e_acute + "ro en 10\n"},
+        {{"10 STOP"}, "RUN", "Arr" + e_circumflex + "t en 10\n"},
+        {{"10 GOTO 50"}, "RUN", "Ligne inexistante en 10\n"},
+        {{"10 INPUT A", "20 PRINT A"}, "RUN", "? X\n?Recommencez\n? 7\n 7\n", "X\n7\n"},
+    });
+    EXPECT_EQ(output("CONT"), "Impossible de continuer\n");
+}
+
+TEST_F(BasicPrograms, ANumberThatDoesNotFitStartsANewRow)
+{
+    GTEST_SKIP() << "known fault: PRINT splits a number across two rows";
+    check({
+        {{"10 PRINT 2^31;2^32;10^9;10^8"}, "RUN", " 2.14748365E+09  4.2949673E+09  1E+09\n 100000000\n"},
+        {{"10 PRINT 1E9-1;.1+.2;1-1E-9;SQR(2);PI"}, "RUN", " 999999999  .3  .999999999  1.41421356\n 3.14159265\n"},
+        {{"10 PRINT \"123456789012345678901234567890123\";12345"}, "RUN",
+         "123456789012345678901234567890123 12345\n\n"},
+        {{"10 PRINT \"1234567890123456789012345678901234\";-12345"}, "RUN",
+         "1234567890123456789012345678901234-12345\n\n"},
+        {{"10 PRINT \"12345678901234567890123456789012345\";12345"}, "RUN",
+         "12345678901234567890123456789012345\n 12345\n"},
     });
 }

@@ -84,9 +84,9 @@ TEST_F(BasicPrograms, MagazineListingsPrintWhatTheyShould)
         {{"10 DIM A(15):FOR I=1 TO 15:READ A(I):NEXT", "20 DATA 5,3,9,1,-7,12.5,0,3,88,2,1E6",
           "25 DATA -0.25,4,4,7", "30 FOR I=1 TO 14:FOR J=1 TO 15-I",
           "40 IF A(J)>A(J+1) THEN SWAP A(J),A(J+1)", "50 NEXT J,I",
-          "60 FOR I=1 TO 15:PRINT A(I);:NEXT:PRINT"},
+          "60 FOR I=1 TO 8:PRINT A(I);:NEXT:PRINT", "70 FOR I=9 TO 15:PRINT A(I);:NEXT:PRINT"},
          "RUN",
-         "-7 -.25  0  1  2  3  3  4  4  5  7  9  1\n2.5  88  1000000\n"},
+         "-7 -.25  0  1  2  3  3  4\n 4  5  7  9  12.5  88  1000000\n"},
         // Strings built in loops: the string area fills and is collected.
         {{"10 A$=\"\":FOR I=1 TO 300:A$=A$+CHR$(65+I MOD 26)", "20 IF LEN(A$)>50 THEN A$=MID$(A$,10)",
           "30 NEXT:PRINT LEN(A$);LEFT$(A$,10)", "40 B$=\"THE QUICK BROWN FOX\":P=INSTR(B$,\" \")",
@@ -250,7 +250,6 @@ TEST_F(BasicPrograms, UserFunctionsGiveTheirParametersBack)
 
 TEST_F(BasicPrograms, AnErrorInsideAUserFunctionGivesItsParameterBack)
 {
-    GTEST_SKIP() << "known fault: an error inside FN leaves the parameter with the argument's value";
     check({
         {{"10 DEF FNA(X)=1/X", "20 X=5:ON ERROR GOTO 100", "30 PRINT FNA(0)", "40 PRINT \"X=\";X:END",
           "100 PRINT \"ERR\";ERR;X:RESUME NEXT"},

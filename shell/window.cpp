@@ -142,17 +142,21 @@ void copy_status_bar_in()
 bool copy_box_in()
 {
     const int top = status_bar_height;
-    const int hidden = std::max(0, top - panel_rect.y);
-    if (hidden >= panel_surface->h)
+    // Box rows above the picture, and those the strip stands over (the box
+    // is translucent: they are left out rather than covered).
+    const bool strip_moved = panel_rect.y < top && ui_mode < ui_media_lists;
+    const int strip_h = std::min(title_strip_height, panel_surface->h);
+    const int skipped = std::max(0, top - panel_rect.y) + (strip_moved ? strip_h : 0);
+    if (skipped < panel_surface->h) {
+        SDL_Rect rows = make_rect(0, skipped, panel_surface->w, panel_surface->h - skipped);
+        SDL_Rect place = make_rect(panel_rect.x, panel_rect.y + skipped, 0, 0);
+        if (SDL_BlitSurface(panel_surface, &rows, screen_surface, &place) < 0)
+            return false;
+    }
+    if (!strip_moved)
         return true;
-    SDL_Rect rows = make_rect(0, hidden, panel_surface->w, panel_surface->h - hidden);
-    SDL_Rect place = make_rect(panel_rect.x, panel_rect.y + hidden, 0, 0);
-    if (SDL_BlitSurface(panel_surface, &rows, screen_surface, &place) < 0)
-        return false;
-    if (hidden == 0 || ui_mode >= ui_media_lists)
-        return true;
-    SDL_Rect strip = make_rect(0, 0, panel_surface->w, std::min(title_strip_height, panel_surface->h));
-    place = make_rect(panel_rect.x, top, 0, 0);
+    SDL_Rect strip = make_rect(0, 0, panel_surface->w, strip_h);
+    SDL_Rect place = make_rect(panel_rect.x, top, 0, 0);
     return SDL_BlitSurface(panel_surface, &strip, screen_surface, &place) == 0;
 }
 

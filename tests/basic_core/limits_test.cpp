@@ -31,7 +31,7 @@ protected:
         for (std::size_t a = 0x4000; a < before.size() && a < after.size(); ++a) {
             const bool basic_area = (a >= system_ram(0x6800) && a < 0x8000) || (a >= 0x8000 && a < 0xC000);
             if (!basic_area && !kernel_variable(a) && before[a] != after[a]) {
-                char text[16];
+                char text[24];
                 std::snprintf(text, sizeof text, " %05zX", a);
                 places += text;
             }

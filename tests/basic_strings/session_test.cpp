@@ -96,6 +96,11 @@ TEST_F(BasicStrings, ArrayElementArgumentsSurviveNewVariables)
         {"INSTR(A$(1),V1$+\"LL\")", " 3"},
         {"INSTR(V5+2,A$(1),V6$+\"L\")", " 3"},
         {"STRING$(V7+2,A$(2))", "LL"},
+        // the left operand of + and of the relations too
+        {"A$(1)+ZZ$+\"!\"", "HELLO!"},
+        {"A$(1)+W1$+A$(2)", "HELLOL"},
+        {"A$(1)<W2$+\"Z\"", "-1"},
+        {"A$(2)=W3$+\"L\"", "-1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(output(std::string("PRINT ") + c.expression), printed(c.shown)) << c.expression;

@@ -376,3 +376,20 @@ TEST_F(BasicPrograms, ANumberThatDoesNotFitStartsANewRow)
          "12345678901234567890123456789012345\n 12345\n"},
     });
 }
+
+TEST_F(BasicPrograms, ALineTooBigStoredIsRefusedAndTheOldOneKept)
+{
+    auto halves = [](int count) {
+        std::string line = "30 C=.5";
+        for (int i = 1; i < count; ++i)
+            line += "+.5";
+        return line;
+    };
+    ASSERT_TRUE(enter(halves(30)));
+    EXPECT_EQ(output("RUN"), "");
+    EXPECT_EQ(output("PRINT C"), " 15\n");
+    // 45 constants of 9 bytes each do not fit in the 384 bytes of a stored line.
+    EXPECT_TRUE(enter(halves(45)));
+    EXPECT_NE(screen().find("Line buffer overflow\nOk"), std::string::npos) << screen();
+    EXPECT_EQ(output("LIST"), listing({halves(30)}));
+}

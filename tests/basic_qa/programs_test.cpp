@@ -259,7 +259,6 @@ TEST_F(BasicPrograms, AnErrorInsideAUserFunctionGivesItsParameterBack)
 
 TEST_F(BasicPrograms, InputAsksAgainForANumberOutOfRange)
 {
-    GTEST_SKIP() << "known fault: INPUT E% answered 99999 stops the program with Overflow";
     check({
         {{"10 INPUT A:PRINT A"}, "RUN", "? 1E99\n?Redo\n? 12\n 12\n", "1E99\n12\n"},
         {{"10 INPUT E%:PRINT E%"}, "RUN", "? 99999\n?Redo\n? -32768\n-32768\n", "99999\n-32768\n"},

@@ -392,3 +392,17 @@ TEST_F(BasicPrograms, ALineTooBigStoredIsRefusedAndTheOldOneKept)
     EXPECT_NE(screen().find("Line buffer overflow\nOk"), std::string::npos) << screen();
     EXPECT_EQ(output("LIST"), listing({halves(30)}));
 }
+
+TEST_F(BasicPrograms, ALongPromptShowsInOrder)
+{
+    GTEST_SKIP() << "known fault: a prompt of more than 29 characters is printed end first";
+    const std::string prompt = "THIS IS A VERY LONG PROMPT OF MORE THAN FORTY CHARACTERS";
+    const std::string edge = "PROMPT THAT ENDS AT THE EDGE OF ROW ONE";
+    // Its first row (ending in a space, which the screen does not show) and the rest.
+    const std::string rows = "THIS IS A VERY LONG PROMPT OF MORE THAN\nFORTY CHARACTERS";
+    check({
+        {{"10 INPUT \"" + prompt + "\";A:PRINT A*2"}, "RUN", rows + "? 21\n 42\n", "21\n"},
+        {{"10 INPUT \"" + edge + "\";B$:PRINT \"[\";B$;\"]\""}, "RUN", edge + "?\n XY\n[XY]\n", "XY\n"},
+        {{"10 LINE INPUT \"" + prompt + "\";C$:PRINT \"[\";C$;\"]\""}, "RUN", rows + "Q\n[Q]\n", "Q\n"},
+    });
+}

@@ -363,7 +363,6 @@ TEST_F(BasicProgramsFrench, MessagesAreFrench)
 
 TEST_F(BasicPrograms, ANumberThatDoesNotFitStartsANewRow)
 {
-    GTEST_SKIP() << "known fault: PRINT splits a number across two rows";
     check({
         {{"10 PRINT 2^31;2^32;10^9;10^8"}, "RUN", " 2.14748365E+09  4.2949673E+09  1E+09\n 100000000\n"},
         {{"10 PRINT 1E9-1;.1+.2;1-1E-9;SQR(2);PI"}, "RUN", " 999999999  .3  .999999999  1.41421356\n 3.14159265\n"},
@@ -395,7 +394,6 @@ TEST_F(BasicPrograms, ALineTooBigStoredIsRefusedAndTheOldOneKept)
 
 TEST_F(BasicPrograms, ALongPromptShowsInOrder)
 {
-    GTEST_SKIP() << "known fault: a prompt of more than 29 characters is printed end first";
     const std::string prompt = "THIS IS A VERY LONG PROMPT OF MORE THAN FORTY CHARACTERS";
     const std::string edge = "PROMPT THAT ENDS AT THE EDGE OF ROW ONE";
     // Its first row (ending in a space, which the screen does not show) and the rest.

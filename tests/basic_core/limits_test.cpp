@@ -40,13 +40,15 @@ protected:
     }
 
     // What the kernel changes while BASIC runs: the tick count, the console
-    // and cursor, the key buffer, the console's line links; and the system
-    // stack, on which the file routines close and flush the files.
+    // and cursor, the key buffer, whether the key-in routine is waiting (a
+    // copy taken at another moment of its wait differs there), the
+    // console's line links; and the system stack, on which the file
+    // routines close and flush the files.
     static bool kernel_variable(std::size_t a)
     {
         const auto in = [a](uint16_t first, uint16_t last) { return a >= system_ram(first) && a <= system_ram(last); };
-        return in(0x6004, 0x6011) || in(0x6040, 0x6043) || in(0x6060, 0x606F) || in(0x60DA, 0x60F3) ||
-               in(0x6600, 0x67FF);
+        return in(0x6004, 0x6011) || in(0x6040, 0x6043) || in(0x6051, 0x6051) || in(0x6060, 0x606F) ||
+               in(0x60DA, 0x60F3) || in(0x6600, 0x67FF);
     }
 
     // The line gives `message` (the last row before the prompt starts with

@@ -1,8 +1,6 @@
 // Storing, replacing, deleting and listing program lines, through bank 1's
 // entries on the bare processor.
 #include <algorithm>
-#include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "bank1_harness.h"
@@ -12,23 +10,6 @@
 namespace {
 
 using Program = std::vector<std::pair<uint16_t, Bytes>>;
-
-// The keyword texts of keywords.inc, read from the source: words, then functions.
-std::vector<std::vector<std::string>> keyword_tables()
-{
-    std::ifstream in(std::string(KAVREL_SOURCE_DIR) + "/firmware/basic/keywords.inc");
-    std::vector<std::vector<std::string>> tables;
-    std::string line;
-    const std::regex entry(R"(^\s+FCB\s+(\d+),\"([^\"]*)\")");
-    while (std::getline(in, line)) {
-        if (line.rfind("kw_", 0) == 0)
-            tables.emplace_back();
-        std::smatch m;
-        if (!tables.empty() && std::regex_search(line, m, entry))
-            tables.back().push_back(m[2]);
-    }
-    return tables;
-}
 
 }  // namespace
 
@@ -239,4 +220,72 @@ TEST_F(ProgramText, DeleteRanges)
             left.push_back(line.first);
         EXPECT_EQ(left, c.left) << c.first << "-" << c.last;
     }
+}
+
+// B1_STORE with X = the place the last store gave: the same program as
+// with X = 0, whatever the order, and lines in increasing order cost the
+// same however long the program already is.
+TEST_F(ProgramText, StoringFromTheLastPlaceGivesTheSameProgram)
+{
+    struct Step {
+        unsigned number;
+        unsigned value;  // the body is PRINT value; 0: the number alone (a deletion)
+    };
+    std::vector<Step> steps;
+    for (unsigned n = 1; n <= 150; ++n) {
+        steps.push_back({n * 10, n});
+        if (n % 13 == 0)
+            steps.push_back({n * 10 - 95, n + 1000});  // back among the earlier lines
+        if (n % 17 == 0)
+            steps.push_back({n * 10 - 30, n + 2000});  // an earlier line again
+        if (n % 19 == 0)
+            steps.push_back({n * 10 - 50, 0});  // an earlier line deleted
+        if (n % 23 == 0)
+            steps.push_back({n * 10, n + 3000});  // the line just stored again
+        if (n % 29 == 0)
+            steps.push_back({n * 10 + 5, 0});  // a line that is not there
+    }
+    const auto body_of = [](const Step& s) { return s.value ? tok("PRINT") + num(s.value) : Bytes{}; };
+
+    for (const Step& s : steps)
+        EXPECT_FALSE(store(static_cast<uint16_t>(s.number), body_of(s)));
+    const Program from_start = program();
+    ASSERT_GT(from_start.size(), 140u);
+
+    SetUp();
+    uint16_t place = 0;
+    for (const Step& s : steps) {
+        const Bytes body = body_of(s);
+        uint16_t a = sym("KBUF");
+        for (uint8_t b : body)
+            flat_memory[a++] = b;
+        flat_memory[a] = 0;
+        ASSERT_TRUE(call(sym("B1_STORE"), static_cast<uint16_t>(s.number), place));
+        ASSERT_FALSE(carry());
+        place = cpu.X;
+        // The place given: the line stored, or where the deleted one was.
+        if (s.value) {
+            EXPECT_EQ(word(place + 2), s.number);
+        } else {
+            EXPECT_TRUE(word(place) == 0 || word(place + 2) > s.number);
+        }
+    }
+    EXPECT_EQ(program(), from_start);
+
+    // Appending: the 10th and the 400th line take the same time.
+    SetUp();
+    place = 0;
+    std::vector<long long> costs;
+    for (uint16_t n = 1; n <= 400; ++n) {
+        flat_memory[sym("KBUF")] = static_cast<uint8_t>(sym("TOK_END"));
+        flat_memory[sym("KBUF") + 1] = 0;
+        ASSERT_TRUE(call(sym("B1_STORE"), n, place));
+        place = cpu.X;
+        costs.push_back(cycles);
+    }
+    EXPECT_EQ(costs[399], costs[9]);
+    // From the start, each line has the whole program to walk.
+    ASSERT_TRUE(call(sym("B1_STORE"), 401, 0));
+    EXPECT_GT(cycles, costs[9] + 400 * 10);
+    EXPECT_EQ(program().size(), 401u);
 }

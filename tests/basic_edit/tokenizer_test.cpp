@@ -1,0 +1,113 @@
+// The tokenizer (B1_TOKENIZE) on the bare processor: every keyword found in
+// either case, the longest one where several start alike, and the time it
+// takes per character.
+#include <algorithm>
+#include <cctype>
+
+#include "bank1_harness.h"
+#include "cpu6809/cpu.h"
+#include "support/flat_memory.h"
+
+namespace {
+
+class Tokenizer : public Bank1 {
+protected:
+    // B1_TOKENIZE of `line`: the body it makes (up to its ending 0). The
+    // lines here hold no constant, whose bytes could be 0.
+    Bytes tokenize(const std::string& line)
+    {
+        uint16_t a = sym("INBUF");
+        for (char c : line)
+            flat_memory[a++] = static_cast<uint8_t>(c);
+        flat_memory[a] = 0;
+        EXPECT_TRUE(call(sym("B1_TOKENIZE")));
+        EXPECT_FALSE(cpu.CC & CC_V) << line;
+        Bytes body;
+        for (uint16_t k = sym("KBUF"); flat_memory[k] != 0 && body.size() < 400; ++k)
+            body.push_back(flat_memory[k]);
+        return body;
+    }
+};
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Tokenizer, EveryKeywordBecomesItsTokenInEitherCase)
+{
+    const auto tables = keyword_tables();
+    ASSERT_EQ(tables.size(), 2u);
+    const unsigned tok_first = sym("TOK_FIRST"), fn_first = sym("FN_ABS");
+    ASSERT_EQ(tables[0].size(), sym("TOK_LAST") - tok_first + 1);
+    ASSERT_EQ(tables[1].size(), sym("FN_LAST") - fn_first + 1);
+    struct Case {
+        std::string keyword;
+        Bytes token;
+    };
+    std::vector<Case> cases;
+    for (unsigned i = 0; i < tables[0].size(); ++i)
+        cases.push_back({tables[0][i], {static_cast<uint8_t>(tok_first + i)}});
+    for (unsigned i = 0; i < tables[1].size(); ++i) {
+        // MID$ and TIMER are also words, which come first.
+        const auto word = std::find(tables[0].begin(), tables[0].end(), tables[1][i]);
+        if (word != tables[0].end())
+            cases.push_back({tables[1][i], {static_cast<uint8_t>(tok_first + (word - tables[0].begin()))}});
+        else
+            cases.push_back({tables[1][i], {static_cast<uint8_t>(sym("TOK_PREFIX")), static_cast<uint8_t>(fn_first + i)}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        // After a letter, inside a name, and before a space (after REM, '
+        // and DATA the rest is raw, which " B" also is).
+        const Bytes expected = txt("Q") + c.token + txt(" B");
+        EXPECT_EQ(tokenize("10 Q" + c.keyword + " B"), expected);
+        EXPECT_EQ(tokenize("10 q" + lower(c.keyword) + " B"), expected);
+        EXPECT_EQ(tokenize(c.keyword + " B"), c.token + txt(" B"));
+    }
+}
+
+TEST_F(Tokenizer, TheLongestKeywordWins)
+{
+    struct Case {
+        const char* text;
+        Bytes body;
+    };
+    const std::vector<Case> cases = {
+        {"BOXF", tok("BOXF")},
+        {"BOXG", tok("BOX") + txt("G")},
+        {"INPUT$", fn("INPUTS")},
+        {"INPUT#", tok("INPUT") + txt("#")},
+        {"DEFINT", tok("DEFINT")},
+        {"DEFIN", tok("DEF") + txt("IN")},
+        {"ERROR", tok("ERROR")},
+        {"ERRO", fn("ERR") + txt("O")},
+        {"SAVEM", tok("SAVEM")},
+        {"STRING$", fn("STRING")},
+        {"STR$(A)", fn("STR") + txt("(A)")},
+        {"STRINGS", txt("STRINGS")},
+        {"TOTAL", tok("TO") + txt("TAL")},
+        {"FORI=ATOB", tok("FOR") + txt("I=A") + tok("TO") + txt("B")},
+        {"TAB(X)", tok("TAB") + txt("X)")},
+        {"TAB X", txt("TAB X")},
+        {"MID$(A$,2)", tok("MID") + txt("(A$,") + num(2) + txt(")")},
+        {"ERRNO", fn("ERR") + txt("NO")},
+        {"ELSEIF", tok("ELSE") + tok("IF")},
+        {"'X", tok("APOS") + txt("X")},
+        {"?A", tok("PRINT") + txt("A")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokenize(c.text), c.body) << c.text;
+}
+
+TEST_F(Tokenizer, ALineOfNamesTakesFewCyclesPerCharacter)
+{
+    // Names, spaces and operators: no keyword, so every letter is looked
+    // up and none matches.
+    const std::string line = "10 ZYX=QUACK+JUMPY*KIWI-VYQZ:ZZ=HUGH/BUBU";
+    EXPECT_EQ(tokenize(line), txt(line.substr(3)));
+    EXPECT_LT(cycles, 300 * static_cast<long long>(line.size())) << cycles;
+}

@@ -138,6 +138,24 @@ TEST_F(BasicPrograms, InputAsksForTheValuesStillMissing)
     });
 }
 
+TEST_F(BasicPrograms, ARedoStartsAgainFromTheStatementsOwnPrompt)
+{
+    const std::string p29 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123";  // the longest prompt found again in the line
+    check({
+        {{"10 INPUT A,B", "20 PRINT A+B"}, "RUN", "? 1\n?? X\n?Redo\n? 3,4\n 7\n", "1\nX\n3,4\n"},
+        {{"10 INPUT \"N\";A,B$,C", "20 PRINT A;B$;C"}, "RUN", "N? 1,HI\n?? X\n?Redo\nN? 2,YO,3\n 2 YO 3\n",
+         "1,HI\nX\n2,YO,3\n"},
+        {{"10 INPUT \"N=\",A,B:PRINT A*B"}, "RUN", "N=2\n?? Q\n?Redo\nN=3,4\n 12\n", "2\nQ\n3,4\n"},
+        // A second redo, and one after "??" twice.
+        {{"10 INPUT \"N\";A,B,C:PRINT A+B+C"}, "RUN", "N? 1\n?? 2\n?? Z\n?Redo\nN? Y\n?Redo\nN? 1,2,3\n 6\n",
+         "1\n2\nZ\nY\n1,2,3\n"},
+        // An array element as the variable, after the longest prompt kept.
+        {{"10 INPUT \"" + p29 + "\";A(1),B(2):PRINT A(1)-B(2)"}, "RUN",
+         p29 + "? 9\n?? X\n?Redo\n" + p29 + "? 9,5\n 4\n", "9\nX\n9,5\n"},
+        {{"10 INPUT \"" + p29 + "\";A(1):PRINT A(1)"}, "RUN", p29 + "? X\n?Redo\n" + p29 + "? 5\n 5\n", "X\n5\n"},
+    });
+}
+
 TEST_F(BasicPrograms, LineInputTakesTheWholeLine)
 {
     check({
@@ -402,5 +420,9 @@ TEST_F(BasicPrograms, ALongPromptShowsInOrder)
         {{"10 INPUT \"" + prompt + "\";A:PRINT A*2"}, "RUN", rows + "? 21\n 42\n", "21\n"},
         {{"10 INPUT \"" + edge + "\";B$:PRINT \"[\";B$;\"]\""}, "RUN", edge + "?\n XY\n[XY]\n", "XY\n"},
         {{"10 LINE INPUT \"" + prompt + "\";C$:PRINT \"[\";C$;\"]\""}, "RUN", rows + "Q\n[Q]\n", "Q\n"},
+        // A redo shows the whole prompt again.
+        {{"10 INPUT \"" + prompt + "\";A:PRINT A"}, "RUN", rows + "? X\n?Redo\n" + rows + "? 7\n 7\n", "X\n7\n"},
+        {{"10 INPUT \"" + prompt + "\";A,B:PRINT A+B"}, "RUN", rows + "? 1\n?? X\n?Redo\n" + rows + "? 2,3\n 5\n",
+         "1\nX\n2,3\n"},
     });
 }

@@ -3,14 +3,19 @@
 // nominal 1 MHz (processor cycles from the moment the firmware takes the
 // ENT of RUN until BASIC, its prompt shown, waits for a key again, over
 // 1,000,000), beside the published figures of BBC BASIC on
-// the BBC Micro and of Applesoft on the Apple II.
+// the BBC Micro and of Applesoft on the Apple II; then LOAD of an ASCII
+// listing from a disk, timed the same way.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
 
+#include "services/media.h"
+#include "services/media_formats.h"
+#include "shell/audio.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
 
@@ -139,6 +144,90 @@ Outcome run_benchmark(const Benchmark& benchmark)
     return outcome;
 }
 
+// The listing LOAD reads: listing_lines lines, each counting itself in K
+// when the program runs, with the statements, functions, strings and
+// constants of an ordinary program around.
+constexpr int listing_lines = 200;
+constexpr const char* listing_name = "LISTING.BAS";
+constexpr const char* listing_disk = "bench.fd";
+
+std::string listing_text()
+{
+    static const char* const bodies[] = {
+        "K=K+1:IF K<0 THEN PRINT \"NEVER\";A$;SIN(K)*2.5:GOTO 10",
+        "K=K+1:A$=LEFT$(\"HELLO\",2)+CHR$(65):B=INT(K/3)*3",
+        "K=K+1:FOR I=1 TO 2:C=C+I:NEXT I",
+        "K = K + 1 : DATA 1,2,\"THREE\" : X=1.5E3 ' and a remark",
+    };
+    std::string text;
+    for (int n = 1; n <= listing_lines; ++n)
+        text += std::to_string(n * 10) + " " + bodies[n % 4] + "\r";
+    return text;
+}
+
+// The disk with the listing, in the machine's media folder below `folder`.
+bool make_listing_disk(const std::string& folder)
+{
+    Bytes face = formatted_face();
+    DirectoryEntry entry;
+    std::string problem;
+    const std::string text = listing_text();
+    if (!parse_file_name(listing_name, entry.header, problem))
+        return false;
+    entry.header.file_type = file_type_basic;
+    entry.header.mode = file_mode_text;
+    if (!add_disk_file(face, entry, Bytes(text.begin(), text.end()), problem))
+        return false;
+    std::filesystem::create_directories(std::filesystem::path(folder) / media_folder);
+    std::ofstream out(std::filesystem::path(folder) / media_folder / listing_disk, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(face.data()), static_cast<std::streamsize>(face.size()));
+    return static_cast<bool>(out);
+}
+
+// LOAD of the listing, timed as a RUN is, then checked by running it.
+Outcome run_load(const std::string& folder)
+{
+    Outcome outcome;
+    if (!make_listing_disk(folder)) {
+        outcome.fault = "the listing's disk could not be made";
+        return outcome;
+    }
+    {
+        EmulationLock lock;
+        open_disk(listing_disk);
+    }
+    const std::string command = "LOAD \"LISTING\"";
+    type_and_wait("CLS\nNEW\n", 25);
+    type_and_wait(command, 5);
+    headless_type("\n", headless_totals().frames);
+    const bool taken = headless_run_until([] { return !headless_firmware_waits_for_key(); }, answer_frames);
+    const long long start = headless_totals().cycles;
+    if (!taken || !headless_run_until(headless_firmware_waits_for_key, run_limit_frames)) {
+        outcome.fault = taken ? "BASIC did not come back within " + std::to_string(run_limit_frames / 50) + " emulated seconds"
+                              : "the ENT of LOAD was not taken";
+        return outcome;
+    }
+    const double seconds = static_cast<double>(headless_totals().cycles - start) / 1e6;
+    std::string answer;
+    if (!wait_for_answer(command, answer_frames, answer) || !answer.empty()) {
+        outcome.fault = "LOAD answered \"" + answer + "\"";
+        return outcome;
+    }
+    const std::string counted = " " + std::to_string(listing_lines);
+    type_and_wait("RUN\n", 0);
+    if (!wait_for_answer("RUN", run_limit_frames, answer) || !answer.empty()) {
+        outcome.fault = "RUN after the load answered \"" + answer + "\"";
+        return outcome;
+    }
+    type_and_wait("PRINT K\n", 0);
+    if (!wait_for_answer("PRINT K", answer_frames, answer) || answer != counted) {
+        outcome.fault = "PRINT K after the run gave \"" + answer + "\", not \"" + counted + "\"";
+        return outcome;
+    }
+    outcome.seconds = seconds;
+    return outcome;
+}
+
 }  // namespace
 
 int main()
@@ -192,6 +281,18 @@ int main()
                         benchmarks[i].applesoft);
     }
     std::printf("Tests 5 to 7 end, as typed, on RETURN without GOSUB in 700 (no END before it).\n");
+
+    if (status == 0) {
+        const Outcome load = run_load(folder);
+        if (!load.fault.empty()) {
+            std::fprintf(stderr, "bench_basic: LOAD: %s; the screen:\n", load.fault.c_str());
+            show_screen();
+            status = 1;
+        } else {
+            std::printf("LOAD of a %d-line ASCII listing from disk: %.2f s (%.1f ms a line)\n", listing_lines,
+                        load.seconds, load.seconds * 1000 / listing_lines);
+        }
+    }
     headless_stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

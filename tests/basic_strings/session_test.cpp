@@ -242,6 +242,46 @@ TEST_F(BasicStrings, KeysForInkeyAndInput)
     EXPECT_EQ(rows_before_prompt(), "AB.\n");
 }
 
+TEST_F(BasicStrings, StopBreaksInputAndContAsksAgain)
+{
+    ASSERT_TRUE(enter_lines({"10 A$=INPUT$(3)", "20 PRINT \"[\";A$;\"]\""}));
+    ASSERT_FALSE(enter("CLS:RUN", 50)) << "INPUT$ waits for its keys";
+    queue_keys("AB");
+    run(10);
+    press_stop();
+    ASSERT_TRUE(wait_ready(200)) << screen();
+    EXPECT_EQ(rows_before_prompt(), "Break in 10\n");
+    EXPECT_EQ(output("PRINT LEN(A$)"), printed(" 0")) << "nothing was given to A$";
+    // CONT runs line 10 again: three new keys, the two before STOP are dropped.
+    ASSERT_FALSE(enter("CLS:CONT", 50)) << "INPUT$ waits again";
+    queue_keys("XYZ");
+    ASSERT_TRUE(wait_ready(200)) << screen();
+    EXPECT_EQ(rows_before_prompt(), "[XYZ]\n");
+    // In direct mode it breaks too, and there is nothing to continue.
+    ASSERT_FALSE(enter("CLS:B$=INPUT$(1)", 50));
+    press_stop();
+    ASSERT_TRUE(wait_ready(200)) << screen();
+    EXPECT_EQ(rows_before_prompt(), "Break\n");
+    EXPECT_EQ(output("CONT"), printed("Can't continue"));
+}
+
+TEST_F(BasicStrings, StopInsideAFunctionGivesItsParameterBack)
+{
+    ASSERT_TRUE(enter_lines({"10 DEF FNL(N)=N*10+LEN(INPUT$(N))", "20 N=7:FOR I=1 TO 2:PRINT FNL(I);:NEXT:PRINT N"}));
+    ASSERT_FALSE(enter("CLS:RUN", 50));
+    queue_keys("Q");
+    run(10);
+    press_stop();
+    ASSERT_TRUE(wait_ready(200)) << screen();
+    EXPECT_EQ(rows_before_prompt(), " 11\nBreak in 20\n") << "FNL(1) took its key, FNL(2) was stopped";
+    EXPECT_EQ(output("PRINT N;I"), printed(" 7  2"));
+    // The loop goes on from the statement that was stopped.
+    ASSERT_FALSE(enter("CLS:CONT", 50));
+    queue_keys("RS");
+    ASSERT_TRUE(wait_ready(200)) << screen();
+    EXPECT_EQ(rows_before_prompt(), " 22  7\n");
+}
+
 TEST_F(BasicStrings, ProgramLiteralsArePointedToTypedOnesCopied)
 {
     ASSERT_TRUE(enter_lines({

@@ -104,6 +104,9 @@ eval_leaf
 
 // What both share: the evaluator and the routines under test.
 const char* const evaluator_source = R"(
+* STOP in INPUT$ leaves the expression for good (the sessions test it)
+break_in_expr
+        BRA break_in_expr
 expect_comma
         LDA #',
         JMP expect_char

@@ -199,76 +199,132 @@ void append_tape_file(Bytes& tape, const FileHeader& header, ByteView content)
     append_tape_block(tape, tape_block_end, {});
 }
 
-TapeListing read_tape(ByteView image)
+namespace {
+
+// The tape's bytes one at a time, from the source's pieces, with the offset
+// of the next one.
+class TapeCursor {
+public:
+    explicit TapeCursor(const TapeSource& source) : source_(source) {}
+
+    bool next(uint8_t& byte)
+    {
+        while (index_ == piece_.size()) {
+            if (ended_)
+                return false;
+            piece_ = source_();
+            index_ = 0;
+            if (piece_.empty()) {
+                ended_ = true;
+                return false;
+            }
+        }
+        byte = piece_[index_++];
+        ++position_;
+        return true;
+    }
+
+    // Reads `count` bytes into `out`: false when the tape ends first.
+    bool take(std::size_t count, Bytes& out)
+    {
+        out.clear();
+        uint8_t byte = 0;
+        while (out.size() < count) {
+            if (!next(byte))
+                return false;
+            out.push_back(byte);
+        }
+        return true;
+    }
+
+    std::size_t position() const { return position_; }
+
+private:
+    const TapeSource& source_;
+    ByteView piece_;
+    std::size_t index_ = 0;
+    std::size_t position_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+void scan_tape(const TapeSource& source, TapeVisitor& visitor)
 {
-    TapeListing listing;
-    std::vector<std::string>& problems = listing.problems;
+    TapeCursor cursor(source);
     bool in_file = false;
     TapeFile file;
     auto close_file = [&](bool complete) {
         file.complete = complete;
         if (!complete)
-            problems.push_back("file " + file_name_text(file.header) + " has no end block");
-        listing.files.push_back(file);
+            visitor.problem("file " + file_name_text(file.header) + " has no end block");
+        visitor.file_closed(file);
         file = TapeFile{};
         in_file = false;
     };
 
-    std::size_t at = 0;
-    while (at < image.size()) {
-        std::size_t sync = at;
-        while (sync + 1 < image.size() && !(image[sync] == tape_sync_first && image[sync + 1] == tape_sync_second))
-            ++sync;
-        if (sync + 1 >= image.size()) {
-            const bool only_leader = std::all_of(image.begin() + static_cast<long>(at), image.end(),
-                                                 [](uint8_t b) { return b == tape_leader_byte; });
+    TapeBlock block;
+    for (;;) {
+        // The next sync pair, counting the $01 bytes that lead to it.
+        const std::size_t at = cursor.position();
+        std::size_t run = 0;         // $01 bytes ending with the last byte read
+        std::size_t run_before = 0;  // the same, ending just before it
+        bool only_leader = true;
+        bool have_last = false;
+        uint8_t last = 0;
+        uint8_t byte = 0;
+        bool found = false;
+        while (cursor.next(byte)) {
+            if (have_last && last == tape_sync_first && byte == tape_sync_second) {
+                found = true;
+                break;
+            }
+            run_before = run;
+            run = byte == tape_leader_byte ? run + 1 : 0;
+            only_leader = only_leader && byte == tape_leader_byte;
+            last = byte;
+            have_last = true;
+        }
+        if (!found) {
             if (!only_leader)
-                problems.push_back(number_text(image.size() - at) + " bytes after the last block (offset " +
-                                   number_text(at) + ")");
+                visitor.problem(number_text(cursor.position() - at) + " bytes after the last block (offset " +
+                                number_text(at) + ")");
             break;
         }
-        std::size_t leader = 0;
-        while (sync - leader > at && image[sync - leader - 1] == tape_leader_byte)
-            ++leader;
+        const std::size_t sync = cursor.position() - 2;
+        const std::size_t leader = run_before;
         if (sync - leader > at)
-            problems.push_back(number_text(sync - leader - at) + " stray bytes before the block at offset " +
-                               number_text(sync));
+            visitor.problem(number_text(sync - leader - at) + " stray bytes before the block at offset " +
+                            number_text(sync));
         if (leader < tape_leader_length)
-            problems.push_back("the block at offset " + number_text(sync) + " has a leader of " + number_text(leader) +
-                               " bytes (at least 16 expected)");
-        if (sync + 4 > image.size()) {
-            problems.push_back("the block at offset " + number_text(sync) + " is cut short");
+            visitor.problem("the block at offset " + number_text(sync) + " has a leader of " + number_text(leader) +
+                            " bytes (at least 16 expected)");
+        uint8_t length = 0;
+        if (!cursor.next(block.type) || !cursor.next(length)) {
+            visitor.problem("the block at offset " + number_text(sync) + " is cut short");
             break;
         }
-        TapeBlock block;
         block.offset = sync;
         block.leader = leader;
-        block.type = image[sync + 2];
-        const uint8_t length = image[sync + 3];
         if (length == 1) {
-            problems.push_back("the block at offset " + number_text(sync) + " has the impossible length byte 1");
-            at = sync + 4;
+            visitor.problem("the block at offset " + number_text(sync) + " has the impossible length byte 1");
             continue;
         }
         const std::size_t payload_length = length == 0 ? tape_block_payload_max : std::size_t{length} - 2u;
-        if (sync + 4 + payload_length + 1 > image.size()) {
-            problems.push_back("the block at offset " + number_text(sync) + " is cut short");
+        if (!cursor.take(payload_length, block.payload) || !cursor.next(block.checksum)) {
+            visitor.problem("the block at offset " + number_text(sync) + " is cut short");
             break;
         }
-        block.payload.assign(image.begin() + static_cast<long>(sync + 4),
-                             image.begin() + static_cast<long>(sync + 4 + payload_length));
-        block.checksum = image[sync + 4 + payload_length];
         block.checksum_ok = block.checksum == tape_checksum(block.payload);
-        at = sync + 4 + payload_length + 1;
         if (!block.checksum_ok)
-            problems.push_back("bad checksum in the block at offset " + number_text(sync));
+            visitor.problem("bad checksum in the block at offset " + number_text(sync));
 
         switch (block.type) {
         case tape_block_header:
             if (in_file)
                 close_file(false);
             if (block.payload.size() < tape_header_payload_length) {
-                problems.push_back("the header block at offset " + number_text(sync) + " is too short");
+                visitor.problem("the header block at offset " + number_text(sync) + " is too short");
                 break;
             }
             in_file = true;
@@ -277,34 +333,79 @@ TapeListing read_tape(ByteView image)
             file.header.file_type = block.payload[11];
             file.header.mode = block.payload[12];
             file.checksums_ok = block.checksum_ok;
+            visitor.file_opened(file);
             break;
         case tape_block_data:
             if (!in_file) {
-                problems.push_back("a data block without a header at offset " + number_text(sync));
+                visitor.problem("a data block without a header at offset " + number_text(sync));
                 break;
             }
-            file.content.insert(file.content.end(), block.payload.begin(), block.payload.end());
+            file.content_length += block.payload.size();
             ++file.data_blocks;
             file.checksums_ok = file.checksums_ok && block.checksum_ok;
+            visitor.file_data(file, block.payload);
             break;
         case tape_block_end:
             if (!in_file) {
-                problems.push_back("an end block without a header at offset " + number_text(sync));
+                visitor.problem("an end block without a header at offset " + number_text(sync));
                 break;
             }
             if (!block.payload.empty())
-                problems.push_back("the end block at offset " + number_text(sync) + " carries a payload");
+                visitor.problem("the end block at offset " + number_text(sync) + " carries a payload");
             file.checksums_ok = file.checksums_ok && block.checksum_ok;
             close_file(true);
             break;
         default:
-            problems.push_back("unknown block type " + number_text(block.type) + " at offset " + number_text(sync));
+            visitor.problem("unknown block type " + number_text(block.type) + " at offset " + number_text(sync));
             break;
         }
-        listing.blocks.push_back(std::move(block));
+        visitor.block(block);
+        if (visitor.done())
+            return;
     }
     if (in_file)
         close_file(false);
+}
+
+namespace {
+
+// Keeps all that a scan tells.
+class TapeCollector : public TapeVisitor {
+public:
+    explicit TapeCollector(TapeListing& listing) : listing_(listing) {}
+    void block(const TapeBlock& block) override { listing_.blocks.push_back(block); }
+    void file_opened(const TapeFile&) override { content_.clear(); }
+    void file_data(const TapeFile&, ByteView payload) override
+    {
+        content_.insert(content_.end(), payload.begin(), payload.end());
+    }
+    void file_closed(const TapeFile& file) override
+    {
+        listing_.files.push_back(file);
+        listing_.files.back().content = std::move(content_);
+        content_ = Bytes{};
+    }
+    void problem(const std::string& text) override { listing_.problems.push_back(text); }
+
+private:
+    TapeListing& listing_;
+    Bytes content_;
+};
+
+}  // namespace
+
+TapeListing read_tape(ByteView image)
+{
+    TapeListing listing;
+    TapeCollector collector(listing);
+    bool given = false;
+    scan_tape(
+        [&]() {
+            const ByteView piece = given ? ByteView{} : image;
+            given = true;
+            return piece;
+        },
+        collector);
     return listing;
 }
 
@@ -713,10 +814,11 @@ bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem,
 
 namespace {
 
-// Writes `head` (the first `head_size` bytes of the file `head`, read in
-// pieces; none when null) then `bytes` into a new file beside `path`,
-// flushed, then renamed over `path`.
-bool replace_host_file(const std::string& path, std::FILE* head, ByteView bytes, std::string& problem)
+constexpr std::size_t host_write_piece = 65536;
+
+}  // namespace
+
+HostFileWriter::HostFileWriter(const std::string& path) : path_(path)
 {
     // Beside the real file when the path is a link, so that the rename
     // replaces the file and keeps the link.
@@ -727,59 +829,105 @@ bool replace_host_file(const std::string& path, std::FILE* head, ByteView bytes,
     else
         error.clear();  // a path that does not exist yet is made
     if (error) {
-        problem = "cannot write " + path + ": " + error.message();
-        return false;
+        failed_ = true;
+        problem_ = "cannot write " + path + ": " + error.message();
+        return;
     }
+    target_ = target.string();
     const std::string stem = "." + target.filename().string() + ".XXXXXX";
-    std::string temporary = target.parent_path().empty() ? stem : (target.parent_path() / stem).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        problem = "cannot create a file beside " + path;
-        return false;
+    temporary_ = target.parent_path().empty() ? stem : (target.parent_path() / stem).string();
+    fd_ = mkstemp(temporary_.data());
+    if (fd_ < 0) {
+        failed_ = true;
+        problem_ = "cannot create a file beside " + path;
+        return;
     }
     // The new file keeps the old one's permissions, or gets the usual ones.
     struct stat old {};
-    if (stat(target.c_str(), &old) == 0) {
-        fchmod(fd, old.st_mode & 07777);
+    if (stat(target_.c_str(), &old) == 0) {
+        fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        fchmod(fd_, 0666 & ~mask);
     }
-    auto put = [fd](const uint8_t* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd, data, size);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    };
-    bool written = true;
-    if (head) {
-        uint8_t chunk[65536];
-        std::size_t got;
-        while (written && (got = std::fread(chunk, 1, sizeof chunk, head)) > 0)
-            written = put(chunk, got);
-        written = written && std::ferror(head) == 0;
-    }
-    written = written && put(bytes.data(), bytes.size());
-    written = written && fsync(fd) == 0;
-    written = (close(fd) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        problem = "cannot write " + path;
-        return false;
+    pending_.reserve(host_write_piece);
+}
+
+HostFileWriter::~HostFileWriter() { abandon(); }
+
+bool HostFileWriter::put(const uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-}  // namespace
+void HostFileWriter::write(ByteView bytes)
+{
+    if (failed_ || fd_ < 0)
+        return;
+    if (pending_.size() + bytes.size() > host_write_piece) {
+        failed_ = !put(pending_.data(), pending_.size());
+        pending_.clear();
+        if (!failed_ && bytes.size() >= host_write_piece) {
+            failed_ = !put(bytes.data(), bytes.size());
+            bytes = {};
+        }
+        if (failed_) {
+            problem_ = "cannot write " + path_;
+            return;
+        }
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+bool HostFileWriter::commit(std::string& problem)
+{
+    if (fd_ >= 0 && !failed_) {
+        bool written = put(pending_.data(), pending_.size());
+        written = written && fsync(fd_) == 0;
+        written = (close(fd_) == 0) && written;
+        fd_ = -1;
+        if (written && std::rename(temporary_.c_str(), target_.c_str()) == 0) {
+            temporary_.clear();
+            return true;
+        }
+        failed_ = true;
+        problem_ = "cannot write " + path_;
+    }
+    abandon();
+    problem = problem_;
+    return false;
+}
+
+void HostFileWriter::abandon()
+{
+    if (!failed_ && !temporary_.empty()) {
+        failed_ = true;
+        problem_ = "cannot write " + path_;
+    }
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+    pending_ = Bytes{};
+}
 
 bool write_host_file(const std::string& path, ByteView bytes, std::string& problem)
 {
-    return replace_host_file(path, nullptr, bytes, problem);
+    HostFileWriter writer(path);
+    writer.write(bytes);
+    return writer.commit(problem);
 }
 
 bool append_host_file(const std::string& path, ByteView bytes, std::string& problem)
@@ -789,9 +937,20 @@ bool append_host_file(const std::string& path, ByteView bytes, std::string& prob
         problem = "cannot open " + path;
         return false;
     }
-    const bool done = replace_host_file(path, file, bytes, problem);
+    HostFileWriter writer(path);
+    std::array<uint8_t, host_write_piece> chunk;
+    std::size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+        writer.write(ByteView(chunk.data(), got));
+    const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
-    return done;
+    if (read_failed) {
+        writer.abandon();
+        problem = "cannot write " + path;
+        return false;
+    }
+    writer.write(bytes);
+    return writer.commit(problem);
 }
 
 bool same_host_file(const std::string& a, const std::string& b)

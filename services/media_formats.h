@@ -52,6 +52,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ struct FileHeader {
     std::array<char, file_extension_length> extension{};
     uint8_t file_type = file_type_machine_code;
     uint8_t mode = file_mode_binary;
+
+    friend bool operator==(const FileHeader&, const FileHeader&) = default;
 };
 
 // Parses "NAME.EXT" (or "NAME"): 1..8 name characters, 0..3 extension
@@ -135,14 +138,19 @@ struct TapeBlock {
     Bytes payload;
     uint8_t checksum = 0;
     bool checksum_ok = false;
+
+    friend bool operator==(const TapeBlock&, const TapeBlock&) = default;
 };
 
 struct TapeFile {
     FileHeader header;
-    Bytes content;
+    Bytes content;                   // its data blocks' payloads (read_tape only)
+    std::size_t content_length = 0;  // bytes in its data blocks
     int data_blocks = 0;
     bool complete = false;      // an end block was found
     bool checksums_ok = true;   // every block of the file verified
+
+    friend bool operator==(const TapeFile&, const TapeFile&) = default;
 };
 
 struct TapeListing {
@@ -151,8 +159,34 @@ struct TapeListing {
     std::vector<std::string> problems;  // empty for a sound tape
 };
 
-// Reads every block and file of a tape image, checking leaders, checksums
-// and the order of blocks. Never fails: what is wrong goes to `problems`.
+// Gives a tape's bytes in order, a piece at each call; an empty piece marks
+// the end. A piece stays valid until the next call.
+using TapeSource = std::function<ByteView()>;
+
+// What a tape holds, told as it is read. The TapeFile given carries no
+// content: its payloads come through file_data.
+class TapeVisitor {
+public:
+    virtual ~TapeVisitor() = default;
+    virtual void block(const TapeBlock&) {}
+    virtual void file_opened(const TapeFile&) {}  // a header block was read
+    virtual void file_data(const TapeFile&, ByteView) {}
+    // The file ended: by its end block, or without one (at a new header or
+    // at the end of the tape).
+    virtual void file_closed(const TapeFile&) {}
+    virtual void problem(const std::string&) {}
+    // Asked after each block: true stops the reading there.
+    virtual bool done() const { return false; }
+};
+
+// Reads a tape from `source` block by block, checking leaders, checksums and
+// the order of blocks; what is wrong goes to visitor.problem, in the order
+// it is met. Only one block is held at a time, so a tape of any length is
+// read in bounded memory.
+void scan_tape(const TapeSource& source, TapeVisitor& visitor);
+
+// The whole of a tape image in memory: every block, every file with its
+// content, every problem. Never fails.
 TapeListing read_tape(ByteView image);
 
 // ---- disks
@@ -280,15 +314,38 @@ inline constexpr std::size_t disk_content_limit = std::size_t{disk_blocks - 2} *
 // is said to be in the message: "the largest disk image").
 bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem,
                     std::size_t limit = host_file_limit, const char* what = "any file the tools read");
-// Writes a host file as a whole or not at all: the bytes go to a new file
-// beside it, flushed to the disk, then renamed over it; on any failure the
-// old file is left as it was.
+// A host file written anew as a whole or not at all: the bytes go to a new
+// file beside it (kept in pieces of 64 KB on the way), which commit()
+// flushes to the disk, then renames over it; on any failure, or when the
+// writer is dropped without commit, the old file is left as it was and the
+// new one removed. A failure while writing is kept and told by commit().
+class HostFileWriter {
+public:
+    explicit HostFileWriter(const std::string& path);
+    ~HostFileWriter();
+    HostFileWriter(const HostFileWriter&) = delete;
+    HostFileWriter& operator=(const HostFileWriter&) = delete;
+
+    void write(ByteView bytes);
+    bool commit(std::string& problem);
+    void abandon();
+
+private:
+    bool put(const uint8_t* data, std::size_t size);
+
+    std::string path_;
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string problem_;
+    Bytes pending_;
+};
+
+// Writes a host file as a whole or not at all (a HostFileWriter).
 bool write_host_file(const std::string& path, ByteView bytes, std::string& problem);
 // Writes `path` anew as its old bytes (copied in pieces, whatever its size)
 // followed by `bytes`, with the same all-or-nothing rule.
 bool append_host_file(const std::string& path, ByteView bytes, std::string& problem);
-// The tape tools list and extract from tapes of up to this size, read
-// whole; appending to a tape has no limit.
-inline constexpr std::size_t tape_listing_limit = host_file_limit;
 // True when the two paths name the same existing file.
 bool same_host_file(const std::string& a, const std::string& b);

@@ -1,7 +1,13 @@
 // kavrel-k7: makes tape images (".k7") holding files in the firmware's tape
-// format, and lists them with every checksum verified.
+// format, and lists them with every checksum verified. Tapes are read as a
+// stream, a block at a time, so that a tape of any length (add grows them
+// without limit) can be listed and its files extracted.
+#include <array>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/media/tool_support.h"
@@ -52,53 +58,258 @@ int make(const std::vector<std::string>& args, bool append)
     return 0;
 }
 
+// The machine code of a file is held whole to be described; past this it
+// is only said to be too long (no tool reads more into memory).
+constexpr std::size_t described_code_limit = host_file_limit;
+// Listing text kept in memory before it goes to a temporary file.
+constexpr std::size_t spill_threshold = 1u << 20;
+constexpr std::size_t tape_piece = 65536;
+
+// A tape file read in pieces of 64 KB, counting its bytes.
+class TapePieces {
+public:
+    explicit TapePieces(std::FILE* file) : file_(file) {}
+    ~TapePieces() { std::fclose(file_); }
+    TapePieces(const TapePieces&) = delete;
+    TapePieces& operator=(const TapePieces&) = delete;
+
+    ByteView next()
+    {
+        const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        total_ += got;
+        return ByteView(buffer_.data(), got);
+    }
+    TapeSource source()
+    {
+        return [this]() { return next(); };
+    }
+    // Reads what is left, to count it.
+    void drain()
+    {
+        while (!next().empty()) {
+        }
+    }
+    std::size_t total() const { return total_; }
+    bool failed() const { return std::ferror(file_) != 0; }
+
+private:
+    std::FILE* file_;
+    std::array<uint8_t, tape_piece> buffer_{};
+    std::size_t total_ = 0;
+};
+
+// Opens the tape to be read in pieces; null (with the reason) when it cannot.
+std::unique_ptr<TapePieces> open_tape_file(const std::string& path, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        problem = "cannot open " + path;
+        return nullptr;
+    }
+    return std::make_unique<TapePieces>(file);
+}
+
+// Text printed later, once the whole tape is read: kept in memory while
+// short, then in a temporary file, so that a listing of any length needs
+// bounded memory.
+class Spill {
+public:
+    Spill() = default;
+    ~Spill()
+    {
+        if (file_)
+            std::fclose(file_);
+    }
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    void add(std::string_view text)
+    {
+        if (failed_)
+            return;
+        text_ += text;
+        if (text_.size() < spill_threshold)
+            return;
+        if (!file_)
+            file_ = std::tmpfile();
+        failed_ = !file_ || std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size();
+        text_.clear();
+    }
+    bool failed() const { return failed_ || (file_ && std::ferror(file_)); }
+    void print() const
+    {
+        if (file_) {
+            std::rewind(file_);
+            char chunk[tape_piece];
+            std::size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
+                std::fwrite(chunk, 1, got, stdout);
+        }
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+    }
+
+private:
+    std::string text_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// The listing's three parts, written as the tape is read.
+class Lister : public TapeVisitor {
+public:
+    void block(const TapeBlock& block) override
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %6zu  %6zu  %-6s  %7zu  $%02X %s\n", block.offset, block.leader,
+                      block_type_text(block.type), block.payload.size(), block.checksum,
+                      block.checksum_ok ? "ok" : "BAD");
+        blocks.add(line);
+        ++block_count;
+    }
+    void file_opened(const TapeFile&) override
+    {
+        code_ = Bytes{};
+        code_too_long_ = false;
+    }
+    void file_data(const TapeFile& file, ByteView payload) override
+    {
+        if (file.header.file_type != file_type_machine_code || code_too_long_)
+            return;
+        if (code_.size() + payload.size() > described_code_limit) {
+            code_too_long_ = true;
+            code_ = Bytes{};
+            return;
+        }
+        code_.insert(code_.end(), payload.begin(), payload.end());
+    }
+    void file_closed(const TapeFile& file) override
+    {
+        char line[256];
+        std::snprintf(line, sizeof line, "file %-12s type %s, mode %s, %zu bytes in %d data block%s%s%s\n",
+                      file_name_text(file.header).c_str(), file_type_label(file.header.file_type).c_str(),
+                      file_mode_label(file.header.mode).c_str(), file.content_length, file.data_blocks,
+                      file.data_blocks == 1 ? "" : "s", file.checksums_ok ? ", checksums ok" : ", BAD CHECKSUM",
+                      file.complete ? "" : ", NO END BLOCK");
+        files.add(line);
+        if (file.header.file_type == file_type_machine_code) {
+            if (code_too_long_)
+                files.add("  machine code not described: more than " + std::to_string(described_code_limit) +
+                          " bytes\n");
+            else
+                files.add(describe_machine_code(code_, "  "));
+        }
+        code_ = Bytes{};
+        ++file_count;
+    }
+    void problem(const std::string& text) override
+    {
+        problems.add("problem: " + text + "\n");
+        ++problem_count;
+    }
+
+    Spill blocks, files, problems;
+    std::size_t block_count = 0, file_count = 0, problem_count = 0;
+
+private:
+    Bytes code_;
+    bool code_too_long_ = false;
+};
+
 int list(const std::string& path)
 {
-    Bytes image;
     std::string problem;
-    if (!read_host_file(path, image, problem, tape_listing_limit, "the longest tape this tool lists"))
+    const std::unique_ptr<TapePieces> tape = open_tape_file(path, problem);
+    if (!tape)
         return fail(tool, problem);
-    const TapeListing listing = read_tape(image);
-    std::printf("%s: %zu bytes, %zu blocks, %zu files\n", path.c_str(), image.size(), listing.blocks.size(),
-                listing.files.size());
+    Lister lister;
+    scan_tape(tape->source(), lister);
+    tape->drain();  // past a block cut short, to count the tape's bytes
+    if (tape->failed())
+        return fail(tool, "cannot read " + path);
+    if (lister.blocks.failed() || lister.files.failed() || lister.problems.failed())
+        return fail(tool, "cannot keep the listing of " + path + " in a temporary file");
+    std::printf("%s: %zu bytes, %zu blocks, %zu files\n", path.c_str(), tape->total(), lister.block_count,
+                lister.file_count);
     std::printf("  offset  leader  type    payload  checksum\n");
-    for (const TapeBlock& block : listing.blocks)
-        std::printf("  %6zu  %6zu  %-6s  %7zu  $%02X %s\n", block.offset, block.leader, block_type_text(block.type),
-                    block.payload.size(), block.checksum, block.checksum_ok ? "ok" : "BAD");
-    for (const TapeFile& file : listing.files) {
-        std::printf("file %-12s type %s, mode %s, %zu bytes in %d data block%s%s%s\n",
-                    file_name_text(file.header).c_str(), file_type_label(file.header.file_type).c_str(),
-                    file_mode_label(file.header.mode).c_str(), file.content.size(), file.data_blocks, file.data_blocks == 1 ? "" : "s",
-                    file.checksums_ok ? ", checksums ok" : ", BAD CHECKSUM", file.complete ? "" : ", NO END BLOCK");
-        if (file.header.file_type == file_type_machine_code)
-            std::printf("%s", describe_machine_code(file.content, "  ").c_str());
-    }
-    for (const std::string& p : listing.problems)
-        std::printf("problem: %s\n", p.c_str());
-    return listing.problems.empty() ? 0 : 1;
+    lister.blocks.print();
+    lister.files.print();
+    lister.problems.print();
+    return lister.problem_count == 0 ? 0 : 1;
 }
+
+// Writes the first file of the wanted name to its output as its blocks are
+// read, and stops there.
+class Extractor : public TapeVisitor {
+public:
+    Extractor(const FileHeader& wanted, const std::string& out, bool text) : wanted_(wanted), out_(out), text_(text) {}
+
+    void file_opened(const TapeFile& file) override
+    {
+        if (found || file.header.name != wanted_.name || file.header.extension != wanted_.extension)
+            return;
+        found = true;
+        writer_.emplace(out_);
+    }
+    void file_data(const TapeFile&, ByteView payload) override
+    {
+        if (!writer_ || finished_)
+            return;
+        if (!text_) {
+            writer_->write(payload);
+            return;
+        }
+        std::array<uint8_t, tape_block_payload_max> converted;
+        machine_text_to_host(payload, converted);
+        writer_->write(ByteView(converted.data(), payload.size()));
+    }
+    void file_closed(const TapeFile& file) override
+    {
+        if (!writer_ || finished_)
+            return;
+        finished_ = true;
+        damaged = !file.complete || !file.checksums_ok;
+        if (damaged)
+            writer_->abandon();
+        else
+            written = writer_->commit(problem);
+    }
+    bool done() const override { return finished_; }
+
+    bool found = false;
+    bool damaged = false;
+    bool written = false;
+    std::string problem;
+
+private:
+    const FileHeader& wanted_;
+    const std::string& out_;
+    const bool text_;
+    std::optional<HostFileWriter> writer_;
+    bool finished_ = false;
+};
 
 int extract(const std::string& path, const std::string& name, const std::string& out, bool text)
 {
-    Bytes image;
     std::string problem;
     FileHeader wanted;
     if (same_host_file(path, out))
         return fail(tool, "the output " + out + " is the tape itself");
-    if (!parse_file_name(name, wanted, problem) ||
-        !read_host_file(path, image, problem, tape_listing_limit, "the longest tape this tool lists"))
+    if (!parse_file_name(name, wanted, problem))
         return fail(tool, problem);
-    const TapeListing listing = read_tape(image);
-    for (const TapeFile& file : listing.files) {
-        if (file.header.name != wanted.name || file.header.extension != wanted.extension)
-            continue;
-        if (!file.complete || !file.checksums_ok)
-            return fail(tool, "the file " + name + " is damaged on the tape (see list)");
-        if (!write_host_file(out, text ? machine_text_to_host(file.content) : file.content, problem))
-            return fail(tool, problem);
-        return 0;
-    }
-    return fail(tool, "no file " + name + " on " + path);
+    const std::unique_ptr<TapePieces> tape = open_tape_file(path, problem);
+    if (!tape)
+        return fail(tool, problem);
+    Extractor extractor(wanted, out, text);
+    scan_tape(tape->source(), extractor);
+    if (tape->failed())
+        return fail(tool, "cannot read " + path);
+    if (!extractor.found)
+        return fail(tool, "no file " + name + " on " + path);
+    if (extractor.damaged)
+        return fail(tool, "the file " + name + " is damaged on the tape (see list)");
+    if (!extractor.written)
+        return fail(tool, extractor.problem);
+    return 0;
 }
 
 }  // namespace

@@ -234,11 +234,16 @@ Bytes host_text_to_machine(ByteView text)
     return out;
 }
 
-Bytes machine_text_to_host(ByteView text)
+void machine_text_to_host(ByteView text, std::span<uint8_t> out)
 {
     constexpr uint8_t cr = 0x0D, lf = 0x0A;
-    Bytes out(text.begin(), text.end());
-    std::replace(out.begin(), out.end(), cr, lf);
+    std::replace_copy(text.begin(), text.end(), out.begin(), cr, lf);
+}
+
+Bytes machine_text_to_host(ByteView text)
+{
+    Bytes out(text.size());
+    machine_text_to_host(text, out);
     return out;
 }
 

@@ -40,6 +40,8 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
 Bytes host_text_to_machine(ByteView text);
 // The reverse for the host: CR becomes LF.
 Bytes machine_text_to_host(ByteView text);
+// The same into `out`, which holds at least text.size() bytes.
+void machine_text_to_host(ByteView text, std::span<uint8_t> out);
 
 // Takes the option `flag` (one without a value) out of args: true when it
 // was there.

@@ -405,14 +405,11 @@ TEST_F(ToolTest, DamagedFacesAreRefusedUnchangedNamingTheFault)
     }
 }
 
-// Runs a tool with the size of the files it writes limited to `limit`
-// bytes, as on a file system that fills up.
-static ToolRun run_limited(long limit, const std::string& tool, const std::string& arguments)
+// Runs a shell command, its standard output and error together.
+static ToolRun run_shell(const std::string& command)
 {
-    const std::string command = "ulimit -f " + std::to_string(limit / 512) + "; trap '' XFSZ; " +
-                                std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " 2>&1";
     ToolRun result{-1, ""};
-    std::FILE* pipe = popen(("sh -c \"" + command + "\"").c_str(), "r");
+    std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return result;
     char chunk[4096];
@@ -422,6 +419,15 @@ static ToolRun run_limited(long limit, const std::string& tool, const std::strin
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// Runs a tool with the size of the files it writes limited to `limit`
+// bytes, as on a file system that fills up.
+static ToolRun run_limited(long limit, const std::string& tool, const std::string& arguments)
+{
+    const std::string command = "ulimit -f " + std::to_string(limit / 512) + "; trap '' XFSZ; " +
+                                std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " 2>&1";
+    return run_shell("sh -c \"" + command + "\"");
 }
 
 TEST_F(ToolTest, AFailedWriteLeavesTheOldImageWhole)
@@ -489,7 +495,6 @@ TEST_F(ToolTest, InputsLargerThanAnyImageOrPayloadAreRefused)
         {"kavrel-fd", "add d.fd --name A.DAT --raw huge.bin", "more than a disk face holds"},
         {"kavrel-fd", "add d.fd --name A.BIN huge.bin@0", "more than the 64 KB of memory"},
         {"kavrel-k7", "make t.k7 --name A.DAT --raw huge.bin", "more than the largest file"},
-        {"kavrel-k7", "list huge.bin", "more than the longest tape"},
         {"kavrel-rom", "info huge.bin", "more than the largest cartridge"},
     };
     for (const Case& c : cases) {
@@ -560,3 +565,258 @@ TEST_F(ToolTest, HostTextFilesBecomeListingsAndDataFilesAndComeBack)
         EXPECT_EQ(file("out3.txt"), text_bytes(c.machine));
     }
 }
+
+namespace {
+
+// ---- tapes read as a stream
+
+// The sanitizers reserve far more address space than any limit below.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_limits_work = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_space_limits_work = false;
+#else
+constexpr bool address_space_limits_work = true;
+#endif
+#else
+constexpr bool address_space_limits_work = true;
+#endif
+
+// Runs a tool in an address space of `limit` bytes at most (where the build
+// allows such a limit), so that a tool holding a whole large tape fails.
+ToolRun run_in_memory(long limit, const std::string& tool, const std::string& arguments)
+{
+    const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " 2>&1";
+    if (!address_space_limits_work)
+        return run_shell(command);
+    return run_shell("sh -c \"ulimit -v " + std::to_string(limit / 1024) + "; " + command + "\"");
+}
+
+// A file's bytes, however long.
+Bytes whole_file(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// Files whose name starts with a dot: what a write leaves beside its output.
+int hidden_files()
+{
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator("."))
+        entries += entry.path().filename().string().starts_with(".") ? 1 : 0;
+    return entries;
+}
+
+constexpr const char* game_listing =
+    "t.k7: 523 bytes, 7 blocks, 2 files\n"
+    "  offset  leader  type    payload  checksum\n"
+    "      16      16  header       13  $8B ok\n"
+    "      50      16  data        254  $6F ok\n"
+    "     325      16  data         71  $24 ok\n"
+    "     417      16  end           0  $00 ok\n"
+    "     438      16  header       13  $18 ok\n"
+    "     472      16  data         25  $A7 ok\n"
+    "     518      16  end           0  $00 ok\n"
+    "file GAME.BIN     type code, mode binary, 325 bytes in 2 data blocks, checksums ok\n"
+    "  segment $2000-$212B (300 bytes)\n"
+    "  segment $3000-$3009 (10 bytes)\n"
+    "  start $2010\n"
+    "file NOTES.TXT    type basic, mode text, 25 bytes in 1 data block, checksums ok\n";
+
+// The tape above with a flipped bit in its first data block, two stray
+// bytes before it, a block of length byte 1 between the files and the last
+// end block cut.
+constexpr const char* damaged_listing =
+    "t.k7: 526 bytes, 6 blocks, 2 files\n"
+    "  offset  leader  type    payload  checksum\n"
+    "      18      16  header       13  $8B ok\n"
+    "      52      16  data        254  $6F BAD\n"
+    "     327      16  data         71  $24 ok\n"
+    "     419      16  end           0  $00 ok\n"
+    "     444      16  header       13  $18 ok\n"
+    "     478      16  data         25  $A7 ok\n"
+    "file GAME.BIN     type code, mode binary, 325 bytes in 2 data blocks, BAD CHECKSUM\n"
+    "  segment $2000-$212B (300 bytes)\n"
+    "  segment $3000-$3009 (10 bytes)\n"
+    "  start $2010\n"
+    "file NOTES.TXT    type basic, mode text, 25 bytes in 1 data block, checksums ok, NO END BLOCK\n"
+    "problem: 2 stray bytes before the block at offset 18\n"
+    "problem: bad checksum in the block at offset 52\n"
+    "problem: the block at offset 424 has a leader of 0 bytes (at least 16 expected)\n"
+    "problem: the block at offset 424 has the impossible length byte 1\n"
+    "problem: the block at offset 524 is cut short\n"
+    "problem: file NOTES.TXT has no end block\n";
+
+TEST_F(ToolTest, TapeListingsAndExtractsKeepTheirExactText)
+{
+    put("code.bin", counting(300));
+    put("data.bin", counting(10, 3));
+    put("prog.txt", text_bytes("10 PRINT \"HI\"\n20 GOTO 10\n"));
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name game.bin --start '$2010' code.bin@0x2000 data.bin@0x3000").status, 0);
+    ASSERT_EQ(run("kavrel-k7", "add t.k7 --name notes.txt --listing prog.txt").status, 0);
+    const Bytes sound = file("t.k7");
+    Bytes damaged = sound;
+    damaged[60] ^= 0x01;
+    damaged.resize(damaged.size() - 3);
+    damaged.insert(damaged.begin(), {0x12, 0x34});
+    damaged.insert(damaged.begin() + 424, {0x3C, 0x5A, 0x01, 0x01});
+
+    struct Case {
+        const char* what;
+        const Bytes& tape;
+        const char* arguments;
+        int status;
+        const char* output;
+    } const cases[] = {
+        {"sound", sound, "list t.k7", 0, game_listing},
+        {"sound", sound, "extract t.k7 notes.txt out.txt --text", 0, ""},
+        {"sound", sound, "extract t.k7 game out.bin", 1, "kavrel-k7: no file game on t.k7\n"},
+        {"damaged", damaged, "list t.k7", 1, damaged_listing},
+        {"damaged", damaged, "extract t.k7 notes.txt out.txt",
+         1, "kavrel-k7: the file notes.txt is damaged on the tape (see list)\n"},
+        {"damaged", damaged, "extract t.k7 GAME.BIN out.bin",
+         1, "kavrel-k7: the file GAME.BIN is damaged on the tape (see list)\n"},
+        {"missing", sound, "list none.k7", 1, "kavrel-k7: cannot open none.k7\n"},
+        {"missing", sound, "extract none.k7 GAME.BIN out.bin", 1, "kavrel-k7: cannot open none.k7\n"},
+        {"a directory", sound, "list software", 1, "kavrel-k7: cannot read software\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.arguments);
+        put("t.k7", c.tape);
+        fs::remove("out.txt");
+        fs::remove("out.bin");
+        const ToolRun r = run("kavrel-k7", c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.output, c.output);
+        const bool written = std::string(c.arguments).starts_with("extract") && c.status == 0;
+        EXPECT_EQ(fs::exists("out.txt"), written);
+        if (written) {
+            EXPECT_EQ(file("out.txt"), text_bytes("10 PRINT \"HI\"\n20 GOTO 10\n"));
+        }
+        EXPECT_FALSE(fs::exists("out.bin"));
+    }
+    EXPECT_EQ(hidden_files(), 0);
+}
+
+// A tape that add grew past 16 MiB (the most any tool reads whole) is listed
+// and its files extracted, even one larger than that, by a tool that has
+// less memory than the tape's size.
+TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
+{
+    constexpr std::size_t big_size = (20u << 20) + 1000;
+    constexpr long memory = 16l << 20;
+    const Bytes big = counting(big_size, 5);
+    FileHeader header;
+    std::string problem;
+    ASSERT_TRUE(parse_file_name("BIG.DAT", header, problem));
+    header.file_type = file_type_data;
+    Bytes tape;
+    append_tape_file(tape, header, big);
+    put("t.k7", tape);
+    tape = Bytes{};
+    put("code.bin", counting(600));
+    put("prog.txt", text_bytes("10 CLS\n20 END\n"));
+    ASSERT_EQ(run("kavrel-k7", "add t.k7 --name game.bin code.bin@0x2000").status, 0);
+    ASSERT_EQ(run("kavrel-k7", "add t.k7 --name notes.txt --text prog.txt").status, 0);
+
+    // 16 bytes of leader, 4 of sync, type and length, and a checksum per block
+    constexpr std::size_t block_extra = 21;
+    constexpr std::size_t header_block = block_extra + 13;
+    constexpr std::size_t data_block = block_extra + 254;
+    const std::size_t big_blocks = (big_size + 253) / 254;
+    const std::size_t tape_size = fs::file_size("t.k7");
+    const std::size_t expected_size = (big_blocks + 2) * block_extra + 13 + big_size +  // BIG.DAT
+                                      5 * block_extra + 13 + 610 +                       // GAME.BIN
+                                      3 * block_extra + 13 + 14;                         // NOTES.TXT
+    // where the sync of BIG.DAT's data block k is
+    auto data_sync = [&](std::size_t k) { return header_block + k * data_block + 16; };
+    ASSERT_EQ(tape_size, expected_size);
+    ASSERT_GT(tape_size, 16u << 20);
+
+    ToolRun r = run_in_memory(memory, "kavrel-k7", "list t.k7");
+    EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+    const std::string head = "t.k7: " + std::to_string(tape_size) + " bytes, " + std::to_string(big_blocks + 10) +
+                             " blocks, 3 files\n  offset  leader  type    payload  checksum\n"
+                             "      16      16  header       13  $B4 ok\n";
+    EXPECT_EQ(r.output.substr(0, head.size()), head);
+    const std::string tail = "  " + std::to_string(tape_size - 5) + "      16  end           0  $00 ok\n" +
+                             "file BIG.DAT      type data, mode binary, " + std::to_string(big_size) + " bytes in " +
+                             std::to_string(big_blocks) + " data blocks, checksums ok\n" +
+                             "file GAME.BIN     type code, mode binary, 610 bytes in 3 data blocks, checksums ok\n"
+                             "  segment $2000-$2257 (600 bytes)\n"
+                             "  start $2000\n"
+                             "file NOTES.TXT    type data, mode text, 14 bytes in 1 data block, checksums ok\n";
+    ASSERT_GE(r.output.size(), tail.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+    // every block has its line, in order
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.output.begin(), r.output.end(), '\n')), 2 + big_blocks + 10 + 5);
+    const std::string middle = "\n  " + std::to_string(data_sync(big_blocks / 2)) + "      16  data        254  $";
+    EXPECT_NE(r.output.find(middle), std::string::npos) << middle;
+
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 notes.txt notes.txt --text");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(file("notes.txt"), text_bytes("10 CLS\n20 END\n"));
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 GAME.BIN game.bin");
+    EXPECT_EQ(r.status, 0) << r.output;
+    MachineCode code;
+    code.segments = {{0x2000, counting(600)}};
+    code.start_address = 0x2000;
+    EXPECT_EQ(file("game.bin"), build_machine_code(code));
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(fs::file_size("big.dat"), big_size);
+    EXPECT_TRUE(whole_file("big.dat") == big) << "the extracted file differs";
+    fs::remove("big.dat");
+    // A disk that fills up while the file is written leaves the old output.
+    put("big.dat", text_bytes("old"));
+    r = run_limited(300 * 1024, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "kavrel-k7: cannot write big.dat\n");
+    EXPECT_EQ(file("big.dat"), text_bytes("old"));
+    EXPECT_EQ(hidden_files(), 0);
+    fs::remove("big.dat");
+
+    // Cut in the last end block: the same messages as any cut tape.
+    fs::resize_file("t.k7", tape_size - 3);
+    r = run_in_memory(memory, "kavrel-k7", "list t.k7");
+    EXPECT_EQ(r.status, 1);
+    const std::string cut = "file NOTES.TXT    type data, mode text, 14 bytes in 1 data block, checksums ok, NO END BLOCK\n"
+                            "problem: the block at offset " + std::to_string(tape_size - 5) + " is cut short\n"
+                            "problem: file NOTES.TXT has no end block\n";
+    ASSERT_GE(r.output.size(), cut.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - cut.size()), cut);
+    EXPECT_EQ(r.output.substr(0, 6 + std::to_string(tape_size - 3).size()), "t.k7: " + std::to_string(tape_size - 3));
+    put("notes.txt", text_bytes("old"));
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 NOTES.TXT notes.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "kavrel-k7: the file NOTES.TXT is damaged on the tape (see list)\n");
+    EXPECT_EQ(file("notes.txt"), text_bytes("old"));
+
+    // A bad checksum in the middle of the large file.
+    const std::size_t bad_block = data_sync(big_blocks / 2);
+    const std::size_t flipped = bad_block + 4 + 100;  // in its payload
+    {
+        std::fstream stream("t.k7", std::ios::in | std::ios::out | std::ios::binary);
+        stream.seekg(static_cast<std::streamoff>(flipped));
+        const char byte = static_cast<char>(stream.get() ^ 0x10);
+        stream.seekp(static_cast<std::streamoff>(flipped));
+        stream.put(byte);
+    }
+    r = run_in_memory(memory, "kavrel-k7", "list t.k7");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("\nproblem: bad checksum in the block at offset " + std::to_string(bad_block) + "\n"),
+              std::string::npos)
+        << "block at " << bad_block;
+    EXPECT_NE(r.output.find(" data blocks, BAD CHECKSUM\nfile GAME.BIN"), std::string::npos);
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "kavrel-k7: the file BIG.DAT is damaged on the tape (see list)\n");
+    EXPECT_FALSE(fs::exists("big.dat"));
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 GAME.BIN game.bin");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(hidden_files(), 0);
+}
+
+}  // namespace

@@ -1,8 +1,11 @@
 // Tape images: the tools' reader takes any bytes and what it finds is
 // consistent; files it reads whole write back to a tape that reads the
-// same; the tape service gives exactly the image's bytes, then the end.
+// same; read as a stream in pieces of any sizes, the image reads the same
+// as whole; the tape service gives exactly the image's bytes, then the end.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cpu6809/cpu.h"
@@ -16,6 +19,27 @@ namespace {
 
 std::vector<int> stops;
 void note_stop(int message) { stops.push_back(message); }
+
+// Keeps what a scan tells, like read_tape.
+class Collector : public TapeVisitor {
+public:
+    void block(const TapeBlock& block) override { listing.blocks.push_back(block); }
+    void file_opened(const TapeFile&) override { content.clear(); }
+    void file_data(const TapeFile& file, ByteView payload) override
+    {
+        content.insert(content.end(), payload.begin(), payload.end());
+        FUZZ_CHECK(file.content_length == content.size());
+    }
+    void file_closed(const TapeFile& file) override
+    {
+        listing.files.push_back(file);
+        listing.files.back().content = content;
+    }
+    void problem(const std::string& text) override { listing.problems.push_back(text); }
+
+    TapeListing listing;
+    Bytes content;
+};
 
 std::array<uint8_t, 65536> memory{};
 uint8_t flat_read(uint16_t a) { return memory[a]; }
@@ -36,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         previous_end = block.offset + 4 + block.payload.size() + 1;
     }
     for (const TapeFile& file : listing.files) {
+        FUZZ_CHECK(file.content.size() == file.content_length);
         if (!file.complete || !file.checksums_ok)
             continue;
         Bytes copy;
@@ -46,6 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_CHECK(again.files[0].content == file.content);
         FUZZ_CHECK(again.files[0].header.name == file.header.name);
     }
+
+    // The same bytes in pieces whose sizes the bytes themselves choose.
+    std::size_t given = 0;
+    Collector collector;
+    scan_tape(
+        [&]() {
+            const std::size_t piece = given < size ? 1 + data[given] % 300 : 0;
+            const ByteView next = image.subspan(given, std::min(piece, size - given));
+            given += next.size();
+            return next;
+        },
+        collector);
+    FUZZ_CHECK(collector.listing.blocks == listing.blocks);
+    FUZZ_CHECK(collector.listing.files == listing.files);
+    FUZZ_CHECK(collector.listing.problems == listing.problems);
 
     // The service reads the image byte by byte from the stream, as from a file.
     if (size == 0)

@@ -247,6 +247,118 @@ TEST(TapeFiles, EveryTruncationAndRandomImagesAreReadWithoutHarm)
     }
 }
 
+// Keeps what a scan tells, as read_tape does, and checks that each file's
+// payloads add up to its length.
+class Collector : public TapeVisitor {
+public:
+    void block(const TapeBlock& block) override { listing.blocks.push_back(block); }
+    void file_opened(const TapeFile& file) override
+    {
+        EXPECT_EQ(file.content_length, 0u);
+        content.clear();
+    }
+    void file_data(const TapeFile& file, ByteView payload) override
+    {
+        content.insert(content.end(), payload.begin(), payload.end());
+        EXPECT_EQ(file.content_length, content.size());
+    }
+    void file_closed(const TapeFile& file) override
+    {
+        EXPECT_TRUE(file.content.empty());
+        EXPECT_EQ(file.content_length, content.size());
+        listing.files.push_back(file);
+        listing.files.back().content = content;
+    }
+    void problem(const std::string& text) override { listing.problems.push_back(text); }
+    bool done() const override { return stop_after_files > 0 && listing.files.size() >= stop_after_files; }
+
+    TapeListing listing;
+    Bytes content;
+    std::size_t stop_after_files = 0;
+};
+
+// Gives `image` in pieces of `piece` bytes, counting what it gave.
+TapeSource pieces_of(ByteView image, std::size_t piece, std::size_t& given)
+{
+    given = 0;
+    return [image, piece, &given]() {
+        const ByteView next = image.subspan(given, std::min(piece, image.size() - given));
+        given += next.size();
+        return next;
+    };
+}
+
+TEST(TapeStream, PiecesOfAnySizeReadAsTheWholeImage)
+{
+    Bytes good;
+    append_tape_file(good, header_named("a.bin"), random_bytes(600, 6));
+    append_tape_file(good, header_named("b.dat", file_type_data), random_bytes(254, 7));
+    std::vector<Bytes> tapes;
+    for (std::size_t cut = 0; cut <= good.size(); cut += 7)
+        tapes.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+    Bytes damaged = joined({{0x55, 0x3C}, good, leader(), {0x3C, 0x5A, 0x01, 0x01, 0x3C}, good, {0x01, 0x3C}});
+    damaged[300] ^= 0x08;
+    tapes.push_back(damaged);
+    std::mt19937 random(8);
+    for (int i = 0; i < 200; ++i) {
+        Bytes bytes = random_bytes(random() % 900, static_cast<uint32_t>(i + 100));
+        for (std::size_t k = 0; k + 1 < bytes.size(); k += 1 + random() % 60) {
+            bytes[k] = 0x3C;
+            bytes[k + 1] = 0x5A;
+            if (k + 3 < bytes.size() && random() % 2)
+                bytes[k + 2] = static_cast<uint8_t>(random() % 2 ? tape_block_header : tape_block_data);
+        }
+        tapes.push_back(bytes);
+    }
+    for (std::size_t t = 0; t < tapes.size(); ++t) {
+        const TapeListing whole = read_tape(tapes[t]);
+        for (std::size_t piece : {1u, 2u, 3u, 17u, 275u, 4096u}) {
+            SCOPED_TRACE("tape " + std::to_string(t) + " in pieces of " + std::to_string(piece));
+            Collector collector;
+            std::size_t given = 0;
+            scan_tape(pieces_of(tapes[t], piece, given), collector);
+            EXPECT_EQ(collector.listing.blocks, whole.blocks);
+            EXPECT_EQ(collector.listing.files, whole.files);
+            EXPECT_EQ(collector.listing.problems, whole.problems);
+        }
+    }
+    // The damaged tape: what each fault reads as.
+    const TapeListing listing = read_tape(damaged);
+    const std::vector<std::string> expected = {
+        "2 stray bytes before the block at offset 18",
+        "bad checksum in the block at offset 52",
+        "the block at offset " + std::to_string(2 + good.size() + 16) + " has the impossible length byte 1",
+        "1 stray bytes before the block at offset " + std::to_string(2 + good.size() + 16 + 5 + 16),
+        "2 bytes after the last block (offset " + std::to_string(damaged.size() - 2) + ")",
+    };
+    EXPECT_EQ(listing.problems, expected);
+    ASSERT_EQ(listing.files.size(), 4u);
+    EXPECT_FALSE(listing.files[0].checksums_ok);
+    EXPECT_EQ(listing.files[0].content_length, 600u);
+    EXPECT_EQ(listing.files[0].content.size(), 600u);
+}
+
+TEST(TapeStream, AVisitorStopsTheReadingAfterTheBlockItWaitedFor)
+{
+    Bytes first;
+    append_tape_file(first, header_named("a.bin"), random_bytes(300, 9));
+    Bytes tape = joined({first, first, {0x42}});
+    for (std::size_t piece : {1u, 100u}) {
+        SCOPED_TRACE(piece);
+        Collector collector;
+        collector.stop_after_files = 1;
+        std::size_t given = 0;
+        scan_tape(pieces_of(tape, piece, given), collector);
+        ASSERT_EQ(collector.listing.files.size(), 1u);
+        EXPECT_TRUE(collector.listing.files[0].complete);
+        EXPECT_EQ(collector.listing.blocks.size(), 4u);
+        EXPECT_TRUE(collector.listing.problems.empty());
+        // nothing past the first file's end block was asked for but the rest of a piece
+        EXPECT_GE(given, first.size());
+        EXPECT_LT(given, first.size() + piece);
+    }
+}
+
 // ---- disks
 
 Bytes expected_formatted_face()

@@ -168,9 +168,12 @@ bool parse_machine_code(ByteView content, MachineCode& code, std::string& proble
 
 uint8_t tape_checksum(ByteView payload)
 {
+    // by index: an unoptimised build would step a span's iterators
     unsigned sum = 0;
-    for (uint8_t b : payload)
-        sum += b;
+    const uint8_t* bytes = payload.data();
+    const std::size_t size = payload.size();
+    for (std::size_t i = 0; i < size; ++i)
+        sum += bytes[i];
     return static_cast<uint8_t>(-sum);
 }
 
@@ -201,26 +204,37 @@ void append_tape_file(Bytes& tape, const FileHeader& header, ByteView content)
 
 namespace {
 
-// The tape's bytes one at a time, from the source's pieces, with the offset
-// of the next one.
+// The tape's bytes from the source's pieces, with the offset of the next
+// one; a whole payload is taken from a piece at once.
 class TapeCursor {
 public:
     explicit TapeCursor(const TapeSource& source) : source_(source) {}
 
-    bool next(uint8_t& byte)
+    // What is left of the current piece, the next piece when it is used up:
+    // empty at the end of the tape.
+    ByteView rest()
     {
-        while (index_ == piece_.size()) {
-            if (ended_)
-                return false;
+        while (index_ == piece_.size() && !ended_) {
             piece_ = source_();
             index_ = 0;
-            if (piece_.empty()) {
-                ended_ = true;
-                return false;
-            }
+            ended_ = piece_.empty();
         }
-        byte = piece_[index_++];
-        ++position_;
+        return piece_.subspan(index_);
+    }
+
+    void advance(std::size_t count)
+    {
+        index_ += count;
+        position_ += count;
+    }
+
+    bool next(uint8_t& byte)
+    {
+        const ByteView left = rest();
+        if (left.empty())
+            return false;
+        byte = left[0];
+        advance(1);
         return true;
     }
 
@@ -228,11 +242,13 @@ public:
     bool take(std::size_t count, Bytes& out)
     {
         out.clear();
-        uint8_t byte = 0;
         while (out.size() < count) {
-            if (!next(byte))
+            const ByteView left = rest();
+            if (left.empty())
                 return false;
-            out.push_back(byte);
+            const std::size_t part = std::min(left.size(), count - out.size());
+            out.insert(out.end(), left.begin(), left.begin() + static_cast<long>(part));
+            advance(part);
         }
         return true;
     }
@@ -272,18 +288,25 @@ void scan_tape(const TapeSource& source, TapeVisitor& visitor)
         bool only_leader = true;
         bool have_last = false;
         uint8_t last = 0;
-        uint8_t byte = 0;
         bool found = false;
-        while (cursor.next(byte)) {
-            if (have_last && last == tape_sync_first && byte == tape_sync_second) {
-                found = true;
-                break;
+        for (ByteView left = cursor.rest(); !found && !left.empty(); left = cursor.rest()) {
+            const uint8_t* bytes = left.data();
+            const std::size_t size = left.size();
+            std::size_t i = 0;
+            for (; i < size; ++i) {
+                const uint8_t byte = bytes[i];
+                if (have_last && last == tape_sync_first && byte == tape_sync_second) {
+                    found = true;
+                    ++i;
+                    break;
+                }
+                run_before = run;
+                run = byte == tape_leader_byte ? run + 1 : 0;
+                only_leader = only_leader && byte == tape_leader_byte;
+                last = byte;
+                have_last = true;
             }
-            run_before = run;
-            run = byte == tape_leader_byte ? run + 1 : 0;
-            only_leader = only_leader && byte == tape_leader_byte;
-            last = byte;
-            have_last = true;
+            cursor.advance(i);
         }
         if (!found) {
             if (!only_leader)

@@ -596,8 +596,11 @@ ToolRun run_in_memory(long limit, const std::string& tool, const std::string& ar
 // A file's bytes, however long.
 Bytes whole_file(const std::string& path)
 {
+    std::error_code error;
+    Bytes bytes(fs::file_size(path, error));
     std::ifstream stream(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return stream ? bytes : Bytes{};
 }
 
 // Files whose name starts with a dot: what a write leaves beside its output.
@@ -758,12 +761,6 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     r = run_in_memory(memory, "kavrel-k7", "extract t.k7 notes.txt notes.txt --text");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(file("notes.txt"), text_bytes("10 CLS\n20 END\n"));
-    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 GAME.BIN game.bin");
-    EXPECT_EQ(r.status, 0) << r.output;
-    MachineCode code;
-    code.segments = {{0x2000, counting(600)}};
-    code.start_address = 0x2000;
-    EXPECT_EQ(file("game.bin"), build_machine_code(code));
     r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(fs::file_size("big.dat"), big_size);
@@ -814,8 +811,13 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "kavrel-k7: the file BIG.DAT is damaged on the tape (see list)\n");
     EXPECT_FALSE(fs::exists("big.dat"));
+    // the files after the damaged one are whole
     r = run_in_memory(memory, "kavrel-k7", "extract t.k7 GAME.BIN game.bin");
     EXPECT_EQ(r.status, 0) << r.output;
+    MachineCode code;
+    code.segments = {{0x2000, counting(600)}};
+    code.start_address = 0x2000;
+    EXPECT_EQ(file("game.bin"), build_machine_code(code));
     EXPECT_EQ(hidden_files(), 0);
 }
 

@@ -111,3 +111,67 @@ TEST_F(Tokenizer, ALineOfNamesTakesFewCyclesPerCharacter)
     EXPECT_EQ(tokenize(line), txt(line.substr(3)));
     EXPECT_LT(cycles, 300 * static_cast<long long>(line.size())) << cycles;
 }
+
+TEST_F(Tokenizer, ConstantsTakeTheirStoredForm)
+{
+    // "10 A=" + constant + follow. value < 0: NUM_FLOAT with the text as
+    // typed (its value bytes are not compared here); else NUM_BYTE or
+    // NUM_WORD of the value. `after` is what the text that follows becomes.
+    struct Case {
+        const char* constant;
+        const char* follow;
+        long value;
+        Bytes after;
+    };
+    const std::vector<Case> cases = {
+        {"0", ":", 0, txt(":")},
+        {"1", ":", 1, txt(":")},
+        {"255", ":", 255, txt(":")},
+        {"256", ":", 256, txt(":")},
+        {"6553", ":", 6553, txt(":")},
+        {"65535", ":", 65535, txt(":")},
+        {"65536", ":", -1, txt(":")},
+        {"65540", ":", -1, txt(":")},
+        {"70000", ":", -1, txt(":")},
+        {"1234567", ":", -1, txt(":")},
+        {"007", ":", -1, txt(":")},
+        {"00", ":", -1, txt(":")},
+        {"12.5", ":", -1, txt(":")},
+        {"3.", ":", -1, txt(":")},
+        {".5", ":", -1, txt(":")},
+        {"1E3", ":", -1, txt(":")},
+        {"1e3", ":", -1, txt(":")},
+        {"2E-2", ":", -1, txt(":")},
+        {"&H1F", ":", -1, txt(":")},
+        {"1", "ELSE:", 1, tok("ELSE") + txt(":")},  // an E that starts no exponent
+        {"10", "TO:", 10, tok("TO") + txt(":")},
+        {"7", "%:", 7, txt("%:")},
+        {"12", " :", 12, txt(" :")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.constant) + c.follow);
+        uint16_t a = sym("INBUF");
+        for (char ch : std::string("10 A=") + c.constant + c.follow)
+            flat_memory[a++] = static_cast<uint8_t>(ch);
+        flat_memory[a] = 0;
+        ASSERT_TRUE(call(sym("B1_TOKENIZE")));
+        ASSERT_FALSE(cpu.CC & (CC_V | CC_C));
+        Bytes expected = txt("A=");
+        std::size_t value_at = 0;
+        if (c.value >= 0) {
+            expected = expected + num(static_cast<unsigned>(c.value));
+        } else {
+            expected.push_back(static_cast<uint8_t>(sym("NUM_FLOAT")));
+            value_at = expected.size();
+            expected.resize(expected.size() + 5);
+            expected.push_back(static_cast<uint8_t>(std::string(c.constant).size()));
+            expected = expected + txt(c.constant);
+        }
+        expected = expected + c.after;
+        expected.push_back(0);
+        Bytes body(flat_memory.begin() + sym("KBUF"), flat_memory.begin() + sym("KBUF") + expected.size());
+        if (value_at)
+            std::copy(body.begin() + value_at, body.begin() + value_at + 5, expected.begin() + value_at);
+        EXPECT_EQ(body, expected);
+    }
+}

@@ -17,11 +17,9 @@
 #include "shell/game_controllers.h"
 #include "shell/host_keys.h"
 #include "shell/messages.h"
-#include "shell/settings.h"
-#include "ui/images.h"
-#include "ui/panel.h"
-#include "ui/status_bar.h"
 #include "shell/audio.h"
+#include "shell/interface.h"
+#include "shell/settings.h"
 #include "shell/window.h"
 
 std::atomic<int> mouse_x{0};
@@ -107,8 +105,7 @@ void on_mouse_motion(int x, int y)
     mouse_y = y;
     light_pen_x = (x * 672) / settings.window_width - 16;
     light_pen_y = ((y - 20) * 216) / settings.window_height - 8;
-    if (press_origin != PressOrigin::none)
-        on_mouse_drag();
+    interface_calls.mouse_moved();
 }
 
 namespace {
@@ -126,10 +123,10 @@ void handle_event(const SDL_Event& event)
         on_mouse_motion(event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        on_mouse_press();
+        interface_calls.mouse_pressed();
         break;
     case SDL_MOUSEBUTTONUP:
-        on_mouse_release();
+        interface_calls.mouse_released();
         break;
     case SDL_VIDEORESIZE:
         set_window_size(event.resize.w, event.resize.h);
@@ -190,7 +187,7 @@ void start_up()
 void install_machine_host()
 {
     machine_host.frame_end = present_frame;
-    machine_host.tape_counter_changed = draw_tape_counter;
+    machine_host.tape_counter_changed = [] { interface_calls.tape_counter_changed(); };
     machine_host.show_message = show_error_message;
     machine_host.samples_done = poll_shift_keys;
 }
@@ -226,9 +223,7 @@ void start_up_machine_and_window()
     SDL_SetCursor(arrow_cursor);
 
     set_window_size(settings.window_width, settings.window_height + 20);
-    build_button_images();
-    create_status_bar();
-    build_key_images();
+    interface_calls.build_pictures();
 }
 
 void start_up_audio() { start_audio(); }

@@ -5,7 +5,7 @@
 // handler. poll_shift_keys runs on the audio thread at the end of
 // audio_callback, which SDL calls under the same lock. So the handlers
 // never run at the same time, and they always run between two processor
-// steps. The highlight drawing also takes panel_mutex.
+// steps. The interface lights the keys on the mapping pages.
 
 #include "shell/host_keys.h"
 
@@ -21,12 +21,8 @@
 #include "machine/reset.h"
 #include "shell/app.h"
 #include "shell/key_translation.h"
+#include "shell/interface.h"
 #include "shell/settings.h"
-#include "ui/images.h"
-#include "ui/joystick_page.h"
-#include "ui/keyboard_page.h"
-#include "ui/panel.h"
-#include "shell/audio.h"
 
 std::array<uint8_t, 256> key_map{};
 std::array<uint8_t, 256> joystick_map{};
@@ -88,34 +84,6 @@ std::atomic<int> host_right_shift{0};
 int polled_left_shift = 0;
 int polled_right_shift = 0;
 
-void copy_onto_panel(SDL_Surface* picture, const HotSpot& spot)
-{
-    std::lock_guard lock(panel_mutex);
-    if (!picture || !panel_surface)
-        return;
-    SDL_Rect at{static_cast<Sint16>(spot.x), static_cast<Sint16>(spot.y), 0, 0};
-    SDL_BlitSurface(picture, nullptr, panel_surface, &at);
-}
-
-void light_joystick_function(int j, bool pressed)
-{
-    if (ui_mode != ui_joystick_page)
-        return;
-    const HotSpot& spot = joystick_hotspots[j];
-    if (spot.image < 0 || spot.image >= ui_image_count)
-        return;
-    const ImagePair& picture = ui_images[spot.image];
-    copy_onto_panel(pressed ? picture.pressed : picture.normal, spot);
-}
-
-void light_key(int k, bool pressed)
-{
-    if (ui_mode != ui_keyboard_page)
-        return;
-    const ImagePair& picture = ui_images[k];
-    copy_onto_panel(pressed ? picture.pressed : picture.normal, key_hotspots[k]);
-}
-
 bool acts_on_joystick(int j, int k)
 {
     return j <= max_joystick_function && (k > max_key || settings.joystick_priority == 0);
@@ -132,12 +100,12 @@ void release_code(int code)
     const int k = key_map[code & 0xFF];
     if (acts_on_joystick(j, k)) {
         joystick_event(j, key_released);
-        light_joystick_function(j, false);
+        interface_calls.joystick_function_changed(j, false);
     }
     if (acts_on_keyboard(j, k)) {
         key_state[k] = key_released;
         key_event(k);
-        light_key(k, false);
+        interface_calls.emulated_key_changed(k, false);
     }
 }
 
@@ -164,18 +132,15 @@ void press_code(int sym, int code)
 
     const int j = joystick_map[code & 0xFF];
     const int k = key_map[code & 0xFF];
-    if (ui_mode == ui_keyboard_page)
-        show_key_correspondence();
-    if (ui_mode == ui_joystick_page)
-        show_joystick_correspondence();
+    interface_calls.host_key_pressed();
     if (acts_on_joystick(j, k)) {
         joystick_event(j, key_held);
-        light_joystick_function(j, true);
+        interface_calls.joystick_function_changed(j, true);
     }
     if (acts_on_keyboard(j, k)) {
         key_state[k] = key_held;
         key_event(k);
-        light_key(k, true);
+        interface_calls.emulated_key_changed(k, true);
     }
 }
 

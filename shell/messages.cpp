@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
+#include "shell/interface.h"
 #include "shell/settings.h"
-#include "ui/drawing.h"
-#include "ui/panel.h"
 
 // Non-ASCII letters are Latin-1 bytes written as escapes; a string is split
 // after an escape whenever a hexadecimal letter follows it.
@@ -130,13 +128,10 @@ const char* message(int n)
 
 namespace {
 
-constexpr int sdl_error_box_width = 300;
-constexpr int sdl_error_box_height = 90;
-// draw_message_box's lines: the first at y 31, one every 13 pixels, each
-// in a field 20 pixels narrower than the box.
-constexpr int message_first_line = 31;
-constexpr int message_line_step = 13;
-constexpr int sdl_error_text_width = sdl_error_box_width - 20;
+constexpr int message_box_width = 300;
+constexpr int message_box_height = 90;
+constexpr int about_box_width = 336;
+constexpr int about_box_height = 231;
 
 // Set while this thread draws an SDL error box: a failure inside that box
 // is not reported again, or each report would raise the next.
@@ -146,51 +141,44 @@ thread_local bool drawing_sdl_error = false;
 
 void show_about_box()
 {
-    PanelLock lock;
-    if (!open_box(336, 231))
-        return;
-    const char* lines[] = {message(msg_about_version), message(msg_about_authors), message(msg_about_web_site),
-                           message(msg_about_line_5),  message(msg_about_line_6),  message(msg_about_line_7),
-                           message(msg_about_line_8),  message(msg_about_line_9),  ""};
-    const char* notes[] = {message(msg_shortcuts), message(msg_shortcut_escape), message(msg_shortcut_pause), message(msg_shortcuts_blank), message(msg_read_the_documentation), ""};
-    draw_message_box(message(msg_about_title), lines, notes);
+    MessageBoxText box;
+    box.title = message(msg_about_title);
+    for (int n : {msg_about_version, msg_about_authors, msg_about_web_site, msg_about_line_5, msg_about_line_6,
+                  msg_about_line_7, msg_about_line_8, msg_about_line_9})
+        box.lines.push_back(message(n));
+    for (int n : {msg_shortcuts, msg_shortcut_escape, msg_shortcut_pause, msg_shortcuts_blank,
+                  msg_read_the_documentation})
+        box.notes.push_back(message(n));
+    box.width = about_box_width;
+    box.height = about_box_height;
+    interface_calls.show_message_box(box);
 }
 
 void show_sdl_error(int code)
 {
     if (drawing_sdl_error)
         return;
+    MessageBoxText box;
     // SDL's text first: drawing the box may overwrite it.
-    const std::string reason = SDL_GetError();
-    {
-        PanelLock lock;
-        drawing_sdl_error = true;
-        // A long text wraps inside the box, which grows to hold it.
-        const std::vector<std::string> wrapped = wrap_text(reason, font_sans_11, text_field_room(sdl_error_text_width));
-        const int lines_height = static_cast<int>(wrapped.size() + 1) * message_line_step;
-        if (open_box(sdl_error_box_width, std::max(sdl_error_box_height, message_first_line + lines_height + 20))) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%i", code);
-            std::vector<const char*> lines = {number};
-            for (const std::string& line : wrapped)
-                lines.push_back(line.c_str());
-            lines.push_back("");
-            const char* notes[] = {""};
-            draw_message_box("SDL error", lines.data(), notes);
-        }
-        drawing_sdl_error = false;
-        wait_after_panel_unlock(1000);
-    }
+    box.lines = {std::to_string(code), SDL_GetError()};
+    box.title = "SDL error";
+    box.width = message_box_width;
+    box.height = message_box_height;
+    // A long text wraps inside the box, which grows to hold it.
+    box.wrap = true;
+    PanelLock lock;
+    drawing_sdl_error = true;
+    interface_calls.show_message_box(box);
+    drawing_sdl_error = false;
+    wait_after_panel_unlock(1000);
 }
 
 void show_error_message(int n)
 {
-    PanelLock lock;
-    if (!open_box(300, 90))
-        return;
-    char number[16];
-    std::snprintf(number, sizeof number, "%i", n);
-    const char* lines[] = {number, message(n), ""};
-    const char* notes[] = {""};
-    draw_message_box(message(msg_error_title), lines, notes);
+    MessageBoxText box;
+    box.title = message(msg_error_title);
+    box.lines = {std::to_string(n), message(n)};
+    box.width = message_box_width;
+    box.height = message_box_height;
+    interface_calls.show_message_box(box);
 }

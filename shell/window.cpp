@@ -8,11 +8,8 @@
 #include "machine/video.h"
 #include "shell/audio.h"
 #include "shell/messages.h"
+#include "shell/interface.h"
 #include "shell/settings.h"
-#include "ui/drawing.h"
-#include "ui/panel.h"
-#include "ui/settings_page.h"
-#include "ui/status_bar.h"
 
 SDL_Surface* screen_surface = nullptr;
 int status_refresh_countdown = 0;
@@ -21,7 +18,7 @@ SDL_Surface* (*open_video_mode)(int, int, int, Uint32) = SDL_SetVideoMode;
 
 namespace {
 
-constexpr int status_rows = 20;
+constexpr int status_rows = status_bar_height;
 
 // What changed since the last present, besides the picture: the event
 // loop (main thread) and the error boxes raised on the audio thread set
@@ -296,10 +293,7 @@ void set_window_size(int width, int height)
 
     start_window_picture();
 
-    keep_open_box_reachable();
-    redraw_status_bar();
-    if (ui_mode == ui_settings_page)
-        draw_settings_page();
+    interface_calls.window_resized();
     status_refresh_countdown = 0;
     refresh_screen();
 

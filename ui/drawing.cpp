@@ -282,10 +282,36 @@ void draw_message_box(const char* title, const char* const* lines, const char* c
     const int w = panel_rect.w;
     // A failure report opens its own box in place of this one; stop then.
     draw_box_title(title);
-    int y = 31;
-    for (; lines && lines[0] && lines[0][0] != '\0' && panel_generation == box; ++lines, y += 13)
+    int y = message_first_line;
+    for (; lines && lines[0] && lines[0][0] != '\0' && panel_generation == box; ++lines, y += message_line_step)
         draw_text_field(panel_surface, lines[0], make_rect(10, y, w - 20, 15), style_grey);
-    y += 13;
-    for (; notes && notes[0] && notes[0][0] != '\0' && panel_generation == box; ++notes, y += 13)
+    y += message_line_step;
+    for (; notes && notes[0] && notes[0][0] != '\0' && panel_generation == box; ++notes, y += message_line_step)
         draw_text_field(panel_surface, notes[0], make_rect(10, y, w - 20, 15), style_white);
+}
+
+void show_message_box(const MessageBoxText& text)
+{
+    PanelLock lock;
+    std::vector<std::string> lines = text.lines;
+    int height = text.height;
+    if (text.wrap) {
+        lines.clear();
+        for (const std::string& line : text.lines)
+            for (std::string& piece : wrap_text(line, font_sans_11, text_field_room(text.width - 20)))
+                lines.push_back(std::move(piece));
+        height = std::max(height, message_first_line + static_cast<int>(lines.size()) * message_line_step + 20);
+    }
+    if (!open_box(text.width, height))
+        return;
+    // Both lists end with an empty text.
+    std::vector<const char*> line_texts;
+    for (const std::string& line : lines)
+        line_texts.push_back(line.c_str());
+    line_texts.push_back("");
+    std::vector<const char*> note_texts;
+    for (const std::string& note : text.notes)
+        note_texts.push_back(note.c_str());
+    note_texts.push_back("");
+    draw_message_box(text.title.c_str(), line_texts.data(), note_texts.data());
 }

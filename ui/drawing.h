@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "shell/interface.h"
+
 // Overlay surfaces: 32 bits, red in the low byte, alpha in the high byte.
 constexpr uint32_t overlay_red_mask = 0x000000FF;
 constexpr uint32_t overlay_green_mask = 0x0000FF00;
@@ -43,11 +45,6 @@ extern SDL_Surface* text_scratch;
 // a step to learn whether a reported failure replaced the box it was drawing
 // (the drawing under way is then abandoned).
 extern int panel_generation;
-
-inline SDL_Rect make_rect(int x, int y, int w, int h)
-{
-    return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-}
 
 // A new overlay-format surface, or null.
 SDL_Surface* create_overlay_surface(int w, int h);
@@ -84,9 +81,6 @@ bool create_panel_surface();
 // old place too, and the result is false.
 bool replace_panel(const SDL_Rect& rect);
 
-// A box's title strip: the rows from its top that grab it and hold its
-// close button.
-constexpr int title_strip_height = 22;
 // Where a box opens when the window has room for it there.
 constexpr int box_open_x = 10;
 constexpr int box_open_y = 30;
@@ -119,3 +113,9 @@ void draw_box_title(const char* title);
 // Fills the open box: title, then the lines on light grey, a blank line and
 // the notes on white. Both lists end with an empty string. Sets ui_mode to ui_message_box.
 void draw_message_box(const char* title, const char* const* lines, const char* const* notes);
+// draw_message_box's lines: the first at y 31, one every 13 pixels, each
+// in a field 20 pixels narrower than the box.
+constexpr int message_first_line = 31;
+constexpr int message_line_step = 13;
+// Opens a box of the text's size and draws it with draw_message_box.
+void show_message_box(const MessageBoxText& text);

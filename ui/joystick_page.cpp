@@ -113,3 +113,5 @@ void joystick_page_click() { mapping_page_click(joystick_page); }
 void restore_standard_joystick_layout() { restore_mapping_layout(joystick_page); }
 
 void save_joystick_layout() { save_mapping_layout(joystick_page); }
+
+void light_joystick_function(int function, bool held) { light_mapping_target(joystick_page, function, held); }

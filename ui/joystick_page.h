@@ -19,3 +19,5 @@ void show_joystick_correspondence();
 void joystick_page_click();
 void restore_standard_joystick_layout();
 void save_joystick_layout();
+// Shows a joystick function pressed or not while the page is open.
+void light_joystick_function(int function, bool held);

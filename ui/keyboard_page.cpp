@@ -156,3 +156,5 @@ void keyboard_page_click() { mapping_page_click(keyboard_page); }
 void restore_standard_key_layout() { restore_mapping_layout(keyboard_page); }
 
 void save_key_layout() { save_mapping_layout(keyboard_page); }
+
+void light_key(int key, bool held) { light_mapping_target(keyboard_page, key, held); }

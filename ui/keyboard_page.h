@@ -18,6 +18,8 @@ void show_key_correspondence();
 void keyboard_page_click();
 void restore_standard_key_layout();
 void save_key_layout();
+// Shows emulated key `key` pressed or not while the page is open.
+void light_key(int key, bool held);
 
 // Re-creates images 100 and 101 as the wide restore and save buttons of
 // the mapping pages, labelled in the current language.

@@ -74,3 +74,19 @@ void save_mapping_layout(const MappingPage& page)
 {
     press_layout_button((*page.buttons)[save_button], page.save);
 }
+
+void light_mapping_target(const MappingPage& page, int target, bool held)
+{
+    if (ui_mode != page.mode || target < 0 || target >= page.target_count)
+        return;
+    const HotSpot& spot = page.targets[target];
+    if (spot.image < 0 || spot.image >= ui_image_count)
+        return;
+    const ImagePair& pair = ui_images[spot.image];
+    SDL_Surface* picture = held ? pair.pressed : pair.normal;
+    PanelLock lock;
+    if (!picture || !panel_surface)
+        return;
+    SDL_Rect at = make_rect(spot.x, spot.y, 0, 0);
+    SDL_BlitSurface(picture, nullptr, panel_surface, &at);
+}

@@ -35,3 +35,7 @@ void mapping_page_click(const MappingPage& page);
 // The restore and save buttons, shown pressed around their action.
 void restore_mapping_layout(const MappingPage& page);
 void save_mapping_layout(const MappingPage& page);
+
+// Shows a target pressed while a host key holds it, normal once released
+// (only while the page is open).
+void light_mapping_target(const MappingPage& page, int target, bool held);

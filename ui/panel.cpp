@@ -16,13 +16,9 @@
 #include "ui/status_bar.h"
 #include "shell/window.h"
 
-std::atomic<int> ui_mode{0};
-SDL_Surface* panel_surface = nullptr;
-SDL_Rect panel_rect{};
 int drag_dx = 0;
 int drag_dy = 0;
 PressOrigin press_origin = PressOrigin::none;
-std::recursive_mutex panel_mutex;
 
 std::array<MenuAction, 4> options_menu_pages = {
     open_settings_page,
@@ -31,22 +27,6 @@ std::array<MenuAction, 4> options_menu_pages = {
     open_disassembly_page,
 };
 
-namespace {
-
-thread_local int panel_lock_depth = 0;
-thread_local int wait_deferral_depth = 0;
-thread_local int pending_wait_ms = 0;
-
-void run_pending_wait()
-{
-    if (panel_lock_depth == 0 && wait_deferral_depth == 0 && pending_wait_ms > 0) {
-        const int ms = pending_wait_ms;
-        pending_wait_ms = 0;
-        SDL_Delay(static_cast<Uint32>(ms));
-    }
-}
-
-}  // namespace
 
 bool strictly_inside(int px, int py, int x, int y, int w, int h)
 {
@@ -62,35 +42,6 @@ int box_hotspot_at(const HotSpot* spots, int count, int mx, int my)
             return i;
     }
     return -1;
-}
-
-PanelLock::PanelLock()
-{
-    panel_mutex.lock();
-    ++panel_lock_depth;
-}
-
-PanelLock::~PanelLock()
-{
-    --panel_lock_depth;
-    panel_mutex.unlock();
-    run_pending_wait();
-}
-
-void wait_after_panel_unlock(int ms)
-{
-    if (ms <= 0)
-        return;
-    pending_wait_ms += ms;
-    run_pending_wait();
-}
-
-DeferredPanelWaits::DeferredPanelWaits() { ++wait_deferral_depth; }
-
-DeferredPanelWaits::~DeferredPanelWaits()
-{
-    --wait_deferral_depth;
-    run_pending_wait();
 }
 
 void on_mouse_press()

@@ -7,56 +7,10 @@
 
 #include <SDL.h>
 
-// What the one overlay box shows: ui_mode. The media lists are
-// ui_media_lists + 0 tape, 1 disk, 2 cartridge; every value from
-// ui_media_lists on is a list or the menu, without a title strip.
-enum UiMode : int {
-    ui_none = 0,
-    ui_message_box = 1,
-    ui_settings_page = 2,
-    ui_keyboard_page = 3,
-    ui_joystick_page = 4,
-    ui_disassembly_page = 5,
-    ui_media_lists = 1000,
-    ui_tape_list = ui_media_lists,
-    ui_disk_list = ui_media_lists + 1,
-    ui_cartridge_list = ui_media_lists + 2,
-    ui_options_menu = 1003,
-};
-extern std::atomic<int> ui_mode;
+#include "shell/interface.h"
 
-extern SDL_Surface* panel_surface;  // the open box
-extern SDL_Rect panel_rect;         // its place in the window
 extern int drag_dx;                 // pointer offset from the box corner while dragging; 0 none yet
 extern int drag_dy;
-
-// Serialises drawing into panel_surface (main thread, and error boxes raised
-// from the audio thread) with its replacement and its copy onto the window.
-// It also guards text_scratch, the status bar surface and the pictures.
-extern std::recursive_mutex panel_mutex;
-
-// Holds panel_mutex for a scope. A wait asked for with wait_after_panel_unlock
-// while a thread holds it runs once that thread's outermost PanelLock has let
-// the mutex go, so an error box never keeps the other thread out while it waits.
-struct PanelLock {
-    PanelLock();
-    ~PanelLock();
-    PanelLock(const PanelLock&) = delete;
-    PanelLock& operator=(const PanelLock&) = delete;
-};
-// Waits ms milliseconds, at once when the thread holds no PanelLock.
-void wait_after_panel_unlock(int ms);
-
-// While one of these lives on a thread, the waits asked for there run only
-// when the outermost one ends. The event loop holds one around each event,
-// outside its EmulationLock, so that the one-second wait of an SDL error box
-// holds the main thread alone and not the machine.
-struct DeferredPanelWaits {
-    DeferredPanelWaits();
-    ~DeferredPanelWaits();
-    DeferredPanelWaits(const DeferredPanelWaits&) = delete;
-    DeferredPanelWaits& operator=(const DeferredPanelWaits&) = delete;
-};
 
 // The page opened by each row of the options menu, top to bottom.
 using MenuAction = void (*)();

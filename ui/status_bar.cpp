@@ -10,9 +10,6 @@
 #include "ui/drawing.h"
 #include "ui/panel.h"
 
-SDL_Surface* status_bar_surface = nullptr;
-std::atomic<bool> status_bar_changed{true};
-
 std::array<HotSpot, 5> status_hotspots = {{
     {"k7", 56, 2, 0, 0, image_tape},
     {"fd", 186, 2, 0, 0, image_disk},

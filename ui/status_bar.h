@@ -8,12 +8,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "shell/interface.h"
 #include "ui/images.h"
-
-constexpr int status_bar_width = 2048;
-constexpr int status_bar_height = 20;
-
-extern SDL_Surface* status_bar_surface;  // 2048 x 20, null if it could not be created
 
 // The five icons: 0 "k7", 1 "fd", 2 "memo", 3 "Options", 4 "?". A negative x
 // counts from the window's right edge, a negative y from the picture's bottom.
@@ -26,9 +22,6 @@ extern std::array<HotSpot, 5> status_hotspots;
 int status_icon_x(const HotSpot& icon);
 int status_icon_y(const HotSpot& icon);
 
-// Set whenever the status bar surface is redrawn; cleared when it is
-// copied onto the window.
-extern std::atomic<bool> status_bar_changed;
 
 void create_status_bar();
 void redraw_status_bar();

@@ -20,6 +20,7 @@
 #include "shell/settings.h"
 #include "shell/audio.h"
 #include "shell/window.h"
+#include "ui/interface.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ bool headless_start(const HeadlessConfig& config)
         return false;
     totals = {};
     pending_keys.clear();
+    install_interface();
     start_up_machine_and_window();
     if (config.cpu_speed > 0)
         settings.cpu_speed = config.cpu_speed;

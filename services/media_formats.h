@@ -110,6 +110,38 @@ Bytes build_machine_code(const MachineCode& code);
 // after the end record.
 bool parse_machine_code(ByteView content, MachineCode& code, std::string& problem);
 
+// The same reading for a content given in pieces (as a tape gives it),
+// holding none of it: each segment is told when its record is read, then
+// its bytes as they come; finish() at the end of the content says whether
+// it was sound. A fault stops the reading: what follows is ignored.
+class MachineCodeReader {
+public:
+    virtual ~MachineCodeReader() = default;
+    void feed(ByteView bytes);
+    // True with the start address, or false with the first fault.
+    bool finish(uint16_t& start_address, std::string& problem);
+
+protected:
+    virtual void segment(uint16_t /*load_address*/, uint16_t /*length*/) {}
+    virtual void segment_bytes(ByteView) {}
+
+private:
+    enum class Part { record, segment, after_end, fault };
+    static constexpr std::size_t record_length = 5;
+
+    void fail(std::string problem);
+
+    Part part_ = Part::record;
+    std::array<uint8_t, record_length> record_{};
+    std::size_t record_filled_ = 0;
+    std::size_t at_ = 0;         // offset of the next byte
+    std::size_t record_at_ = 0;  // offset of the record being read
+    std::size_t segment_left_ = 0;
+    std::size_t after_end_ = 0;  // bytes after the end record
+    uint16_t start_address_ = 0;
+    std::string problem_;
+};
+
 // ---- tapes
 
 inline constexpr uint8_t tape_leader_byte = 0x01;

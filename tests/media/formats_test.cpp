@@ -119,6 +119,93 @@ TEST(MachineCode, DamagedContentIsRefusedWithAReason)
     }
 }
 
+// Keeps the segments a reader tells, in pieces.
+class SegmentKeeper : public MachineCodeReader {
+public:
+    MachineCode code;
+
+protected:
+    void segment(uint16_t load_address, uint16_t length) override
+    {
+        code.segments.push_back({load_address, {}});
+        expected_.push_back(length);
+    }
+    void segment_bytes(ByteView bytes) override
+    {
+        ASSERT_FALSE(code.segments.empty());
+        Bytes& out = code.segments.back().bytes;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        EXPECT_LE(out.size(), expected_.back());
+    }
+
+private:
+    std::vector<std::size_t> expected_;
+};
+
+TEST(MachineCode, FaultsAreNamedWithTheirPlace)
+{
+    const struct {
+        Bytes content;
+        const char* problem;
+    } cases[] = {
+        {{}, "machine code cut short at byte 0 (no end record)"},
+        {{0x00, 0x00, 0x05, 0x10, 0x00, 1, 2}, "a segment of the machine code runs past its end (byte 0)"},
+        {{0x00, 0x00, 0x01, 0x10, 0x00, 1}, "machine code cut short at byte 6 (no end record)"},
+        {{0x00, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0x01, 0x10, 0x00, 1, 0xFF, 0, 0, 0, 0},
+         "bad record type in the machine code at byte 5"},
+        {{0xFF, 0x00, 0x01, 0x10, 0x00}, "the end record of the machine code has a length that is not zero"},
+        {{0xFF, 0x00, 0x00, 0x10, 0x00, 0x00, 0x07}, "2 bytes after the end record of the machine code"},
+        {{0x00, 0x00, 0x01, 0x10, 0x00, 1, 0xFF, 0x00, 0x00, 0x10}, "machine code cut short at byte 6 (no end record)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        MachineCode code;
+        std::string problem;
+        EXPECT_FALSE(parse_machine_code(c.content, code, problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+TEST(MachineCode, PiecesOfAnySizeReadAsTheWholeContent)
+{
+    MachineCode code;
+    code.segments = {{0x1000, random_bytes(700, 11)}, {0x8000, random_bytes(3, 12)}, {0xFFFE, random_bytes(4, 13)}};
+    code.start_address = 0x1234;
+    const Bytes good = build_machine_code(code);
+    std::vector<Bytes> contents;
+    for (std::size_t cut = 0; cut <= good.size(); ++cut)
+        contents.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+    contents.push_back(joined({good, {0x00, 0x01}}));
+    contents.push_back(joined({{0x00, 0x00, 0x00, 0x20, 0x00}, good}));  // a segment of no bytes first
+    Bytes bad_type = good;
+    bad_type[705] = 0x07;
+    contents.push_back(bad_type);
+    for (std::size_t c = 0; c < contents.size(); ++c) {
+        MachineCode whole;
+        std::string whole_problem;
+        const bool whole_ok = parse_machine_code(contents[c], whole, whole_problem);
+        EXPECT_EQ(whole_ok, c == good.size() || c == good.size() + 2) << c;
+        for (std::size_t piece : {1u, 2u, 4u, 5u, 6u, 255u}) {
+            SCOPED_TRACE("content " + std::to_string(c) + " in pieces of " + std::to_string(piece));
+            SegmentKeeper keeper;
+            for (std::size_t at = 0; at < contents[c].size(); at += piece)
+                keeper.feed(ByteView(contents[c]).subspan(at, std::min(piece, contents[c].size() - at)));
+            uint16_t start = 0;
+            std::string problem;
+            ASSERT_EQ(keeper.finish(start, problem), whole_ok);
+            EXPECT_EQ(problem, whole_problem);
+            if (!whole_ok)
+                continue;
+            EXPECT_EQ(start, whole.start_address);
+            ASSERT_EQ(keeper.code.segments.size(), whole.segments.size());
+            for (std::size_t i = 0; i < whole.segments.size(); ++i) {
+                EXPECT_EQ(keeper.code.segments[i].load_address, whole.segments[i].load_address);
+                EXPECT_EQ(keeper.code.segments[i].bytes, whole.segments[i].bytes);
+            }
+        }
+    }
+}
+
 // ---- tapes
 
 TEST(TapeBlocks, HaveLeaderSyncTypeLengthPayloadAndChecksum)

@@ -705,16 +705,24 @@ TEST_F(ToolTest, TapeListingsAndExtractsKeepTheirExactText)
 
 // A tape that add grew past 16 MiB (the most any tool reads whole) is listed
 // and its files extracted, even one larger than that, by a tool that has
-// less memory than the tape's size.
+// less memory than the tape's size. The large file is machine code of 321
+// segments, described as the tape is read.
 TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
 {
-    constexpr std::size_t big_size = (20u << 20) + 1000;
+    constexpr std::size_t big_code_size = (20u << 20) + 1000;
+    constexpr std::size_t segment_max = 65535;
     constexpr long memory = 16l << 20;
-    const Bytes big = counting(big_size, 5);
+    MachineCode big_code;
+    big_code.segments = {{0x0000, counting(big_code_size, 5)}};
+    big_code.start_address = 0x1234;
+    const Bytes big = build_machine_code(big_code);
+    big_code = MachineCode{};
+    const std::size_t big_size = big.size();
+    const std::size_t big_segments = (big_code_size + segment_max - 1) / segment_max;
+    ASSERT_EQ(big_size, big_code_size + 5 * big_segments + 5);
     FileHeader header;
     std::string problem;
-    ASSERT_TRUE(parse_file_name("BIG.DAT", header, problem));
-    header.file_type = file_type_data;
+    ASSERT_TRUE(parse_file_name("BIG.BIN", header, problem));
     Bytes tape;
     append_tape_file(tape, header, big);
     put("t.k7", tape);
@@ -730,10 +738,10 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     constexpr std::size_t data_block = block_extra + 254;
     const std::size_t big_blocks = (big_size + 253) / 254;
     const std::size_t tape_size = fs::file_size("t.k7");
-    const std::size_t expected_size = (big_blocks + 2) * block_extra + 13 + big_size +  // BIG.DAT
+    const std::size_t expected_size = (big_blocks + 2) * block_extra + 13 + big_size +  // BIG.BIN
                                       5 * block_extra + 13 + 610 +                       // GAME.BIN
                                       3 * block_extra + 13 + 14;                         // NOTES.TXT
-    // where the sync of BIG.DAT's data block k is
+    // where the sync of BIG.BIN's data block k is
     auto data_sync = [&](std::size_t k) { return header_block + k * data_block + 16; };
     ASSERT_EQ(tape_size, expected_size);
     ASSERT_GT(tape_size, 16u << 20);
@@ -742,11 +750,22 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
     const std::string head = "t.k7: " + std::to_string(tape_size) + " bytes, " + std::to_string(big_blocks + 10) +
                              " blocks, 3 files\n  offset  leader  type    payload  checksum\n"
-                             "      16      16  header       13  $B4 ok\n";
+                             "      16      16  header       13  $B3 ok\n";
     EXPECT_EQ(r.output.substr(0, head.size()), head);
+    std::string big_description;
+    for (std::size_t k = 0; k < big_segments; ++k) {
+        const std::size_t address = k * segment_max & 0xFFFF;
+        const std::size_t length = std::min(segment_max, big_code_size - k * segment_max);
+        char line[64];
+        std::snprintf(line, sizeof line, "  segment $%04zX-$%04zX (%zu bytes)\n", address,
+                      (address + length - 1) & 0xFFFF, length);
+        big_description += line;
+    }
+    big_description += "  start $1234\n";
+    EXPECT_TRUE(big_description.starts_with("  segment $0000-$FFFE (65535 bytes)\n  segment $FFFF-$FFFD (65535 bytes)\n"));
     const std::string tail = "  " + std::to_string(tape_size - 5) + "      16  end           0  $00 ok\n" +
-                             "file BIG.DAT      type data, mode binary, " + std::to_string(big_size) + " bytes in " +
-                             std::to_string(big_blocks) + " data blocks, checksums ok\n" +
+                             "file BIG.BIN      type code, mode binary, " + std::to_string(big_size) + " bytes in " +
+                             std::to_string(big_blocks) + " data blocks, checksums ok\n" + big_description +
                              "file GAME.BIN     type code, mode binary, 610 bytes in 3 data blocks, checksums ok\n"
                              "  segment $2000-$2257 (600 bytes)\n"
                              "  start $2000\n"
@@ -754,26 +773,26 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     ASSERT_GE(r.output.size(), tail.size());
     EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
     // every block has its line, in order
-    EXPECT_EQ(static_cast<std::size_t>(std::count(r.output.begin(), r.output.end(), '\n')), 2 + big_blocks + 10 + 5);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.output.begin(), r.output.end(), '\n')), 2 + big_blocks + 10 + 3 + big_segments + 1 + 2);
     const std::string middle = "\n  " + std::to_string(data_sync(big_blocks / 2)) + "      16  data        254  $";
     EXPECT_NE(r.output.find(middle), std::string::npos) << middle;
 
     r = run_in_memory(memory, "kavrel-k7", "extract t.k7 notes.txt notes.txt --text");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(file("notes.txt"), text_bytes("10 CLS\n20 END\n"));
-    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.BIN big.bin");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(fs::file_size("big.dat"), big_size);
-    EXPECT_TRUE(whole_file("big.dat") == big) << "the extracted file differs";
-    fs::remove("big.dat");
+    EXPECT_EQ(fs::file_size("big.bin"), big_size);
+    EXPECT_TRUE(whole_file("big.bin") == big) << "the extracted file differs";
+    fs::remove("big.bin");
     // A disk that fills up while the file is written leaves the old output.
-    put("big.dat", text_bytes("old"));
-    r = run_limited(300 * 1024, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    put("big.bin", text_bytes("old"));
+    r = run_limited(300 * 1024, "kavrel-k7", "extract t.k7 BIG.BIN big.bin");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "kavrel-k7: cannot write big.dat\n");
-    EXPECT_EQ(file("big.dat"), text_bytes("old"));
+    EXPECT_EQ(r.output, "kavrel-k7: cannot write big.bin\n");
+    EXPECT_EQ(file("big.bin"), text_bytes("old"));
     EXPECT_EQ(hidden_files(), 0);
-    fs::remove("big.dat");
+    fs::remove("big.bin");
 
     // Cut in the last end block: the same messages as any cut tape.
     fs::resize_file("t.k7", tape_size - 3);
@@ -806,11 +825,11 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     EXPECT_NE(r.output.find("\nproblem: bad checksum in the block at offset " + std::to_string(bad_block) + "\n"),
               std::string::npos)
         << "block at " << bad_block;
-    EXPECT_NE(r.output.find(" data blocks, BAD CHECKSUM\nfile GAME.BIN"), std::string::npos);
-    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.DAT big.dat");
+    EXPECT_NE(r.output.find(" data blocks, BAD CHECKSUM\n" + big_description + "file GAME.BIN"), std::string::npos);
+    r = run_in_memory(memory, "kavrel-k7", "extract t.k7 BIG.BIN big.bin");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "kavrel-k7: the file BIG.DAT is damaged on the tape (see list)\n");
-    EXPECT_FALSE(fs::exists("big.dat"));
+    EXPECT_EQ(r.output, "kavrel-k7: the file BIG.BIN is damaged on the tape (see list)\n");
+    EXPECT_FALSE(fs::exists("big.bin"));
     // the files after the damaged one are whole
     r = run_in_memory(memory, "kavrel-k7", "extract t.k7 GAME.BIN game.bin");
     EXPECT_EQ(r.status, 0) << r.output;

@@ -58,9 +58,6 @@ int make(const std::vector<std::string>& args, bool append)
     return 0;
 }
 
-// The machine code of a file is held whole to be described; past this it
-// is only said to be too long (no tool reads more into memory).
-constexpr std::size_t described_code_limit = host_file_limit;
 // Listing text kept in memory before it goes to a temporary file.
 constexpr std::size_t spill_threshold = 1u << 20;
 constexpr std::size_t tape_piece = 65536;
@@ -138,20 +135,47 @@ public:
     bool failed() const { return failed_ || (file_ && std::ferror(file_)); }
     void print() const
     {
+        each_piece([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+    }
+    void append_to(Spill& other) const
+    {
+        each_piece([&other](std::string_view piece) { other.add(piece); });
+        other.failed_ = other.failed_ || failed();
+    }
+
+private:
+    template <typename Use>
+    void each_piece(Use use) const
+    {
         if (file_) {
             std::rewind(file_);
             char chunk[tape_piece];
             std::size_t got;
             while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-                std::fwrite(chunk, 1, got, stdout);
+                use(std::string_view(chunk, got));
         }
-        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        use(text_);
     }
 
-private:
     std::string text_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+};
+
+// A machine-code file's description, under its file line.
+const std::string code_indent = "  ";
+
+// Describes a machine-code file as its data blocks come, holding none of
+// it: the segment lines wait until the content is known sound.
+class CodeDescriber : public MachineCodeReader {
+public:
+    Spill lines;
+
+protected:
+    void segment(uint16_t load_address, uint16_t length) override
+    {
+        lines.add(machine_code_segment_line(code_indent, load_address, length));
+    }
 };
 
 // The listing's three parts, written as the tape is read.
@@ -166,21 +190,16 @@ public:
         blocks.add(line);
         ++block_count;
     }
-    void file_opened(const TapeFile&) override
+    void file_opened(const TapeFile& file) override
     {
-        code_ = Bytes{};
-        code_too_long_ = false;
+        code_.reset();
+        if (file.header.file_type == file_type_machine_code)
+            code_ = std::make_unique<CodeDescriber>();
     }
-    void file_data(const TapeFile& file, ByteView payload) override
+    void file_data(const TapeFile&, ByteView payload) override
     {
-        if (file.header.file_type != file_type_machine_code || code_too_long_)
-            return;
-        if (code_.size() + payload.size() > described_code_limit) {
-            code_too_long_ = true;
-            code_ = Bytes{};
-            return;
-        }
-        code_.insert(code_.end(), payload.begin(), payload.end());
+        if (code_)
+            code_->feed(payload);
     }
     void file_closed(const TapeFile& file) override
     {
@@ -191,14 +210,17 @@ public:
                       file.data_blocks == 1 ? "" : "s", file.checksums_ok ? ", checksums ok" : ", BAD CHECKSUM",
                       file.complete ? "" : ", NO END BLOCK");
         files.add(line);
-        if (file.header.file_type == file_type_machine_code) {
-            if (code_too_long_)
-                files.add("  machine code not described: more than " + std::to_string(described_code_limit) +
-                          " bytes\n");
-            else
-                files.add(describe_machine_code(code_, "  "));
+        if (code_) {
+            uint16_t start = 0;
+            std::string problem;
+            if (code_->finish(start, problem)) {
+                code_->lines.append_to(files);
+                files.add(machine_code_start_line(code_indent, start));
+            } else {
+                files.add(machine_code_fault_line(code_indent, problem));
+            }
+            code_.reset();
         }
-        code_ = Bytes{};
         ++file_count;
     }
     void problem(const std::string& text) override
@@ -211,8 +233,7 @@ public:
     std::size_t block_count = 0, file_count = 0, problem_count = 0;
 
 private:
-    Bytes code_;
-    bool code_too_long_ = false;
+    std::unique_ptr<CodeDescriber> code_;
 };
 
 int list(const std::string& path)

@@ -275,22 +275,36 @@ std::string file_mode_label(uint8_t mode)
     }
 }
 
+std::string machine_code_segment_line(const std::string& indent, uint16_t load_address, std::size_t length)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "segment $%04X-$%04X (%zu bytes)\n", load_address,
+                  static_cast<unsigned>((load_address + length - 1) & 0xFFFF), length);
+    return indent + line;
+}
+
+std::string machine_code_start_line(const std::string& indent, uint16_t start_address)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "start $%04X\n", start_address);
+    return indent + line;
+}
+
+std::string machine_code_fault_line(const std::string& indent, const std::string& problem)
+{
+    return indent + "not valid machine code: " + problem + "\n";
+}
+
 std::string describe_machine_code(ByteView content, const std::string& indent)
 {
     MachineCode code;
     std::string problem;
     if (!parse_machine_code(content, code, problem))
-        return indent + "not valid machine code: " + problem + "\n";
+        return machine_code_fault_line(indent, problem);
     std::string text;
-    char line[96];
-    for (const CodeSegment& segment : code.segments) {
-        std::snprintf(line, sizeof line, "segment $%04X-$%04X (%zu bytes)\n", segment.load_address,
-                      static_cast<unsigned>((segment.load_address + segment.bytes.size() - 1) & 0xFFFF),
-                      segment.bytes.size());
-        text += indent + line;
-    }
-    std::snprintf(line, sizeof line, "start $%04X\n", code.start_address);
-    return text + indent + line;
+    for (const CodeSegment& segment : code.segments)
+        text += machine_code_segment_line(indent, segment.load_address, segment.bytes.size());
+    return text + machine_code_start_line(indent, code.start_address);
 }
 
 int fail(const char* tool, const std::string& problem)

@@ -54,6 +54,11 @@ std::string file_mode_label(uint8_t mode);
 // A machine-code content described for a listing: its segments and start
 // address, one per line, each line starting with `indent`.
 std::string describe_machine_code(ByteView content, const std::string& indent);
+// Its lines one by one: a segment, the start address, or why the content
+// is not valid machine code.
+std::string machine_code_segment_line(const std::string& indent, uint16_t load_address, std::size_t length);
+std::string machine_code_start_line(const std::string& indent, uint16_t start_address);
+std::string machine_code_fault_line(const std::string& indent, const std::string& problem);
 
 // Prints "kavrel-xx: problem" on the error stream and returns 1.
 int fail(const char* tool, const std::string& problem);

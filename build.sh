@@ -74,12 +74,14 @@ fuzz)
     for name in $names; do
         program="$top/build-fuzz/tests/fuzz/fuzz_$name"
         [ -x "$program" ] || { echo "no fuzzer $name" >&2; exit 2; }
+        # The run grows a corpus of its own in the build folder, seeded from
+        # the one kept in the project, which it never writes to.
         mkdir -p "$top/build-fuzz/tests/fuzz/corpus/$name"
+        cp -u "$top/tests/fuzz/corpus/$name"/* "$top/build-fuzz/tests/fuzz/corpus/$name/"
         (cd "$top/build-fuzz/tests/fuzz" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
             LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" "$program" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-            -jobs="$workers" -workers="$workers" \
-            "corpus/$name" "$top/tests/fuzz/corpus/$name")
+            -jobs="$workers" -workers="$workers" "corpus/$name")
     done
     ;;
 *)

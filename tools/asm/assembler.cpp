@@ -284,6 +284,14 @@ struct Loader {
 constexpr int max_passes = 40;
 constexpr int grow_only_from_pass = 6;
 
+// The byte owners' table of the assemblies run on this thread (one at a
+// time: an assembly never starts another).
+uint32_t* owner_table()
+{
+    thread_local std::unique_ptr<uint32_t[]> table{new uint32_t[65536]};
+    return table.get();
+}
+
 struct Assembly {
     AsmResult& out;
     std::vector<std::string> file_names;
@@ -297,8 +305,10 @@ struct Assembly {
     std::map<std::string, std::size_t> defined_at;
     std::vector<uint8_t> previous_forms, forms;
     // statement index + 1 that wrote each byte (not initialised here: every
-    // pass clears it)
-    std::unique_ptr<uint32_t[]> owner{new uint32_t[65536]};
+    // pass clears it). One table per thread, kept from one assembly to the
+    // next: a fresh 256 KB table for each was most of the cost of
+    // assembling a short text.
+    uint32_t* owner = owner_table();
     bool grow_only = false;
     int64_t pc = 0;
     int dp_page = -1;
@@ -422,7 +432,7 @@ struct Assembly {
         forms.assign(statements.size(), 0);
         if (previous_forms.size() != statements.size()) previous_forms.assign(statements.size(), 0);
         // Cleared with memset: these are 64 K entries each, cleared on every pass.
-        std::memset(owner.get(), 0, 65536 * sizeof owner[0]);
+        std::memset(owner, 0, 65536 * sizeof owner[0]);
         std::memset(out.memory.data(), 0, out.memory.size());
         std::memset(out.written.data(), 0, out.written.size() * sizeof out.written[0]);
         grow_only = pass >= grow_only_from_pass;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 
@@ -176,6 +177,14 @@ void run_event_loop()
 void start_up()
 {
     start_up_machine_and_window();
+    if (!window_on_a_display()) {
+        // No display to show the window on: none reachable (SDL then falls
+        // back to a video driver that draws nowhere), or it refused every
+        // mode. Nothing could be seen, nor the program closed. The reasons
+        // are on stderr already; the settings file is left as it was.
+        std::fprintf(stderr, "KAVREL: no window could be opened on a display; ending.\n");
+        std::exit(1);
+    }
     std::atexit(exit_without_display);
     struct sigaction hang_up {};
     hang_up.sa_handler = on_hang_up;

@@ -27,7 +27,14 @@ void run_pending_wait()
 void nothing() {}
 void nothing_for(int, bool) {}
 
-// Without an interface an error still reaches the user: on stderr.
+// Constant: installed before any code runs, whatever the order in which
+// the program's parts are initialised.
+constexpr InterfaceCalls calls_doing_nothing = {
+    nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing_for, nothing_for, message_box_to_stderr,
+};
+
+}  // namespace
+
 void message_box_to_stderr(const MessageBoxText& box)
 {
     std::fprintf(stderr, "%s:", box.title.c_str());
@@ -36,14 +43,6 @@ void message_box_to_stderr(const MessageBoxText& box)
             std::fprintf(stderr, " %s", line.c_str());
     std::fprintf(stderr, "\n");
 }
-
-// Constant: installed before any code runs, whatever the order in which
-// the program's parts are initialised.
-constexpr InterfaceCalls calls_doing_nothing = {
-    nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing_for, nothing_for, message_box_to_stderr,
-};
-
-}  // namespace
 
 InterfaceCalls interface_calls_doing_nothing() { return calls_doing_nothing; }
 

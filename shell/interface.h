@@ -91,6 +91,10 @@ struct MessageBoxText {
     bool wrap = false;
 };
 
+// Writes a message box's title and lines on stderr: the way a box reaches
+// the user while there is no window to show it in.
+void message_box_to_stderr(const MessageBoxText& box);
+
 // The shell's calls into the interface.
 struct InterfaceCalls {
     // After the window first opens: the buttons, the status bar, the key caps.

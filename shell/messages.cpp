@@ -9,6 +9,7 @@
 
 #include "shell/interface.h"
 #include "shell/settings.h"
+#include "shell/window.h"
 
 // Non-ASCII letters are Latin-1 bytes written as escapes; a string is split
 // after an escape whenever a hexadecimal letter follows it.
@@ -137,6 +138,16 @@ constexpr int about_box_height = 231;
 // is not reported again, or each report would raise the next.
 thread_local bool drawing_sdl_error = false;
 
+// A box needs the window: before it opens (a font or video failure at
+// start-up), or when none could be opened, the box goes to stderr.
+void show_box(const MessageBoxText& box)
+{
+    if (screen_surface)
+        interface_calls.show_message_box(box);
+    else
+        message_box_to_stderr(box);
+}
+
 }  // namespace
 
 void show_about_box()
@@ -151,7 +162,7 @@ void show_about_box()
         box.notes.push_back(message(n));
     box.width = about_box_width;
     box.height = about_box_height;
-    interface_calls.show_message_box(box);
+    show_box(box);
 }
 
 void show_sdl_error(int code)
@@ -168,7 +179,7 @@ void show_sdl_error(int code)
     box.wrap = true;
     PanelLock lock;
     drawing_sdl_error = true;
-    interface_calls.show_message_box(box);
+    show_box(box);
     drawing_sdl_error = false;
     wait_after_panel_unlock(1000);
 }
@@ -180,5 +191,5 @@ void show_error_message(int n)
     box.lines = {std::to_string(n), message(n)};
     box.width = message_box_width;
     box.height = message_box_height;
-    interface_calls.show_message_box(box);
+    show_box(box);
 }

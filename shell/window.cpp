@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include "machine/run_loop.h"
 #include "machine/video.h"
@@ -102,6 +103,17 @@ void copy_picture_in()
 }
 
 }  // namespace
+
+bool window_on_a_display()
+{
+    if (!screen_surface)
+        return false;
+    char driver[32] = "";
+    if (!SDL_VideoDriverName(driver, sizeof driver))
+        return false;
+    const std::string_view name = driver;
+    return name != "offscreen" && name != "dummy";
+}
 
 void start_window_picture()
 {

@@ -25,6 +25,10 @@ constexpr int widest_window = 65535 / 4;  // a 32-bit row's pitch in 16 bits
 constexpr int tallest_window = 65535;
 void set_window_size(int width, int height);
 
+// Whether the window is open and shown somewhere: SDL's video drivers that
+// draw into memory alone ("offscreen", "dummy") show nothing.
+bool window_on_a_display();
+
 // Hands the picture rows of screen_surface, as it stands, to the machine as
 // its frame buffer (nothing is drawn into a surface that is not 32 bits deep
 // or smaller than the settings' window), with the colours in its layout,

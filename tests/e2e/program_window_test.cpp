@@ -412,7 +412,10 @@ struct Session {
         for (int n = 91; n <= 99; ++n) {
             if (exists("/tmp/.X11-unix/X" + std::to_string(n)) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
-            server = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            // -noreset: the server would reset when its last client (the
+            // readiness check below) leaves, and refuse the program's
+            // connection meanwhile.
+            server = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
                             "-fbdir", frame_buffer_directory},
                            -1);
             const auto deadline = Clock::now() + milliseconds(10000);
@@ -628,6 +631,38 @@ TEST(ProgramWindow, LosingTheDisplaySavesTheSettingsAndEnds)
     session.program = -1;
     EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status << "; program output: " << read_text(log_name);
     expect_english_saved(session);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display to open its window on, the program says so and ends.
+// (SDL then chooses a video driver that draws into memory alone, and the
+// program used to run there for ever, with a window nobody could see or
+// close.)
+TEST(ProgramWindow, NoDisplayEndsWithTheReasonOnStandardError)
+{
+    int missing = -1;
+    for (int n = 150; n < 200 && missing < 0; ++n)
+        if (!exists("/tmp/.X11-unix/X" + std::to_string(n)) && !exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            missing = n;
+    ASSERT_GE(missing, 0);
+    const std::string work = make_temp_directory("kavrel-e2e-nodisplay");
+    const std::string log_name = work + "/output.txt";
+    const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(log, 0);
+    pid_t program = spawn({KAVREL_BINARY_DIR "/kavrel"}, missing, work, log);
+    close(log);
+    const std::optional<int> status = wait_for(program, milliseconds(30000));
+    if (!status)
+        stop(program);
+    ASSERT_TRUE(status.has_value()) << "the program kept running without a window";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    const std::string output = read_text(log_name);
+    EXPECT_NE(output.find("KAVREL: no window could be opened on a display"), std::string::npos) << output;
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
 }
 
 }  // namespace

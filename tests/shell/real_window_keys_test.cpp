@@ -107,7 +107,7 @@ struct XServer {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
-            pid = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+            pid = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
             const auto deadline = Clock::now() + std::chrono::seconds(10);
             while (Clock::now() < deadline && !exited(pid)) {
                 if (exists(socket)) {

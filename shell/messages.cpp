@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -14,7 +14,7 @@
 #include <stdlib.h>
 
 #include "services/media.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "shell/audio.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"

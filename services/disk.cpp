@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cpu6809/cpu.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "services/traps.h"
 #include "machine/machine_settings.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "services/disk.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "shell/audio.h"
 #include "support/basic_session.h"
 

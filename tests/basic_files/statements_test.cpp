@@ -15,7 +15,9 @@
 
 #include "machine/reset.h"
 #include "services/disk.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
+#include "services/formats/machine_code.h"
+#include "services/formats/tape.h"
 #include "services/printer.h"
 #include "services/tape.h"
 #include "shell/audio.h"

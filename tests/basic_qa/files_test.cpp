@@ -6,7 +6,7 @@
 #include "machine/machine_settings.h"
 #include "shell/audio.h"
 #include "services/media.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "support/basic_session.h"
 
 class BasicFiles : public BasicSession {

@@ -11,6 +11,7 @@
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "services/printer.h"
+#include "tools/media/host_files.h"
 #include "services/tape.h"
 #include "shell/app.h"
 #include "shell/settings.h"

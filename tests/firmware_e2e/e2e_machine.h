@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "firmware/firmware_machine.h"
-#include "services/media_formats.h"
+#include "services/formats/cartridge.h"
+#include "services/formats/disk.h"
+#include "services/formats/machine_code.h"
+#include "services/formats/tape.h"
 
 // Work area bytes the tests watch (see the manual's memory table).
 inline constexpr uint16_t cursor_row_address = 0x6006;

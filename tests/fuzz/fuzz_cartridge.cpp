@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "services/media_formats.h"
+#include "services/formats/cartridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

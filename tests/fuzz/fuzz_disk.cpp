@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "machine/machine_settings.h"
 #include "services/disk.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "services/traps.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "services/media_formats.h"
+#include "services/formats/machine_code.h"
 
 namespace {
 

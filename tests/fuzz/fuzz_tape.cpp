@@ -11,7 +11,7 @@
 #include "cpu6809/cpu.h"
 #include "fuzz_support.h"
 #include "machine/memory_map.h"
-#include "services/media_formats.h"
+#include "services/formats/tape.h"
 #include "services/tape.h"
 #include "services/traps.h"
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "services/media_formats.h"
+#include "services/formats/cartridge.h"
+#include "services/formats/disk.h"
+#include "services/formats/machine_code.h"
+#include "services/formats/tape.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "service_fixture.h"
 #include "services/disk.h"
-#include "services/media_formats.h"
+#include "services/formats/disk.h"
 #include "services/tape.h"
 #include "services/traps.h"
 #include "machine/machine_settings.h"

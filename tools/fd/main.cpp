@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "services/formats/disk.h"
+#include "tools/media/host_files.h"
 #include "tools/media/tool_support.h"
 
 namespace {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "services/formats/machine_code.h"
+#include "services/formats/tape.h"
+#include "tools/media/host_files.h"
 #include "tools/media/tool_support.h"
 
 namespace {

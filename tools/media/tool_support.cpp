@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "services/formats/machine_code.h"
+#include "tools/media/host_files.h"
+
 bool parse_number(std::string_view text, long limit, long& value, std::string& problem)
 {
     int base = 10;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/media_formats.h"
+#include "services/formats/names.h"
 
 // Parses a 16-bit number written $1A2B, 0x1A2B or 6699.
 bool parse_address(std::string_view text, uint16_t& value, std::string& problem);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/formats/cartridge.h"
+#include "tools/media/host_files.h"
 #include "tools/media/tool_support.h"
 
 namespace {

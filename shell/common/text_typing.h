@@ -1,0 +1,39 @@
+// Text typed on the emulated keyboard as a person would type it: each
+// character becomes the TO9+ keys that give it (SHIFT, or caps lock for a
+// letter of the other case), pressed and released through the keyboard
+// port and its key queue, at a pace the firmware follows. The front ends'
+// paste goes through here; it knows no toolkit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The emulated key that gives a character and whether it needs SHIFT
+// (letters are given by caps lock instead, see text_typing_queue).
+struct TypingKey {
+    int key;
+    bool shifted;
+};
+
+// Characters are UTF-8; a line break (LF, CR LF or CR) is ENT. The
+// accented letters of the TO9+ keyboard (é è ç à ù) are typed with their
+// keys. nullopt for a character the keyboard cannot type.
+std::optional<TypingKey> typing_key_for(char32_t ch);
+
+// Queues TEXT after what is still being typed. Characters the keyboard
+// cannot type are skipped; they are returned (each once, in order of
+// first appearance) so that the front end can say so.
+std::u32string text_typing_queue(std::string_view text);
+
+// Delivers the presses and releases that are due. Call it between runs of
+// the machine, at least once a frame: the pace counts emulated frames, and
+// the key after an ENT waits (up to 5 s) until the open firmware waits for
+// a key again, so that a BASIC line that takes time loses nothing after it.
+void text_typing_step();
+
+// Keys are still to be typed.
+bool text_typing_active();
+// Forgets what was still to be typed and lets go of the keys it holds.
+void text_typing_clear();

@@ -1,0 +1,96 @@
+#include "web/web_machine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cpu6809/cpu.h"
+#include "machine/host.h"
+#include "machine/machine_settings.h"
+#include "machine/reset.h"
+#include "machine/run_loop.h"
+#include "machine/video.h"
+#include "services/media.h"
+#include "shell/common/text_typing.h"
+
+namespace {
+
+std::array<uint32_t, web_picture_width * web_picture_height> pixels{};
+bool picture_changed_since_taken = true;
+int pending_message = -1;
+std::time_t power_on_date = 0;
+
+// Canvas image data: red in the lowest byte.
+uint32_t canvas_pixel(uint32_t rgb)
+{
+    return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+void note_frame(bool changed)
+{
+    if (changed)
+        picture_changed_since_taken = true;
+}
+
+void note_message(int message) { pending_message = message; }
+
+std::time_t fixed_date() { return power_on_date; }
+
+// Samples run at a time between two looks at the text being typed: well
+// under a frame (450 samples at the nominal speed).
+constexpr int typing_step_samples = 64;
+
+}  // namespace
+
+void web_power_on(int language, std::time_t date)
+{
+    reset_machine_host();
+    machine_host.frame_end = note_frame;
+    machine_host.show_message = note_message;
+    machine_host.pixel_of = canvas_pixel;
+    settings.language = language;
+    tape_name.clear();
+    disk_name.clear();
+    cartridge_name.clear();
+    text_typing_clear();
+    power_on_date = date != 0 ? date : std::time(nullptr);
+    date_source = fixed_date;
+    cpu_init();
+    power_on();
+    start_picture(FrameBuffer{pixels.data(), web_picture_width, web_picture_height,
+                              web_picture_width * static_cast<int>(sizeof(uint32_t))});
+    picture_changed_since_taken = true;
+    pending_message = -1;
+}
+
+const uint32_t* web_pixels() { return pixels.data(); }
+
+void web_run_samples(uint8_t* out, int count)
+{
+    // The page draws once the run is over: frames that a later one of the
+    // run replaces need not be drawn.
+    const long long run_cycles_total = static_cast<long long>(count) * settings.cpu_speed * 100 / 2205;
+    present_horizon = std::max(present_horizon, run_cycles_total);
+    std::array<uint8_t, typing_step_samples> discarded{};
+    for (int done = 0; done < count;) {
+        const int n = std::min(typing_step_samples, count - done);
+        text_typing_step();
+        audio_callback(nullptr, out ? out + done : discarded.data(), n);
+        done += n;
+    }
+}
+
+bool web_take_picture_changed()
+{
+    const bool changed = picture_changed_since_taken;
+    picture_changed_since_taken = false;
+    return changed;
+}
+
+long long web_frames() { return frame_number; }
+
+int web_take_message()
+{
+    const int message = pending_message;
+    pending_message = -1;
+    return message;
+}

@@ -69,8 +69,14 @@ void on_mouse_press()
             click_box();
         else
             click_list_or_menu();
+    } else if (ui_mode > ui_none) {
+        // Beside what is open: a menu or a list closes, as a pop-up does;
+        // a box stays. The picture under it is not drawn on either way.
+        press_origin = PressOrigin::beside_box;
+        if (ui_mode >= ui_media_lists)
+            ui_mode = ui_none;
     } else {
-        // Over the picture with no box under the pointer: the light pen's button.
+        // Over the picture with nothing open: the light pen's button.
         press_origin = PressOrigin::picture;
         mouse_button_down = 1;
     }

@@ -15,15 +15,17 @@ using MenuAction = void (*)();
 extern std::array<MenuAction, 4> options_menu_pages;
 
 // The pointer's button. A press acts once, where it begins: on the status
-// bar, on the open box (its title strip starts a drag) or on the picture,
-// where it is the light pen's button (mouse_button_down) until the release.
-// Moving with the button held drags a box grabbed by its title strip, or
-// moves the pen; it presses nothing else.
+// bar, on the open box (its title strip starts a drag) or on the picture.
+// On the picture it is the light pen's button (mouse_button_down) until the
+// release, but only while nothing is open over the picture: with a menu or
+// a media list open it closes that, beside a box it does nothing, and in
+// both cases the pen never sees it. Moving with the button held drags a box
+// grabbed by its title strip, or moves the pen; it presses nothing else.
 void on_mouse_press();
 void on_mouse_drag();
 void on_mouse_release();
 
-enum class PressOrigin { none, status_bar, box, title_strip, picture };
+enum class PressOrigin { none, status_bar, box, title_strip, picture, beside_box };
 // Where the press being held began (none while the button is up).
 extern PressOrigin press_origin;
 

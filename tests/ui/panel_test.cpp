@@ -2,6 +2,8 @@
 // options menu and its rows, the close button, dragging against every edge,
 // and the box frame that every overlay shares.
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "services/media.h"
+#include "support/scratch_directory.h"
 #include "support/ui_fixture.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
@@ -271,11 +275,13 @@ TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
 {
     options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
     struct Case {
-        int x, y, row;  // row -1: nothing happens
+        int x, y, row;  // row -1: no row is chosen
+        bool inside;    // outside the menu's box a press closes it
     };
     const Case cases[] = {
-        {600, 21, 0}, {600, 39, 0}, {600, 40, 1}, {551, 55, 1}, {669, 56, 2}, {600, 71, 2},
-        {600, 72, 3}, {600, 87, 3}, {600, 88, -1}, {600, 93, -1}, {550, 30, -1}, {670, 30, -1}, {600, 94, -1},
+        {600, 21, 0, true},  {600, 39, 0, true},  {600, 40, 1, true},   {551, 55, 1, true},   {669, 56, 2, true},
+        {600, 71, 2, true},  {600, 72, 3, true},  {600, 87, 3, true},   {600, 88, -1, true},  {600, 93, -1, true},
+        {550, 30, -1, false}, {670, 30, -1, false}, {600, 94, -1, false},
     };
     for (const Case& c : cases) {
         open_menu();
@@ -288,7 +294,8 @@ TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
             EXPECT_EQ(chosen_rows, std::vector<int>{c.row}) << c.x << "," << c.y;
             EXPECT_EQ(paused_while_chosen, std::vector<int>{1});
         }
-        EXPECT_EQ(ui_mode, ui_options_menu);  // the menu stays (the recorders open nothing)
+        // Inside, the menu stays (the recorders open nothing).
+        EXPECT_EQ(ui_mode, c.inside ? ui_options_menu : ui_none) << c.x << "," << c.y;
     }
 }
 
@@ -339,37 +346,52 @@ TEST_F(MenuTest, MovingDownFromOptionsWithTheButtonHeldOpensNoRow)
     EXPECT_EQ(mouse_button_down, 0);
 }
 
-// The light pen's button is only a press over the picture with no box
-// under it: what the interface takes never reaches it.
-TEST_F(MenuTest, OnlyPressesOverThePictureReachTheLightPen)
+// The light pen's button is only a press over the picture with nothing
+// open over it: what the interface takes never reaches it, and a press
+// beside an open menu or list closes it instead of drawing.
+TEST_F(MenuTest, OnlyPressesOverThePictureWithNothingOpenReachTheLightPen)
 {
     struct Case {
         const char* where;
+        void (*open)();
         int x, y;
-        bool pen;
+        int mode_after;  // -1: what was open stays
     };
     const Case cases[] = {
-        {"the status bar, away from the icons", 300, 10, false},
-        {"the Options icon", 628, 10, false},
-        {"the open menu", 600, 30, false},
-        {"the picture beside the menu", 100, 300, true},
+        {"the status bar beside the menu", [] { click_at(628, 10); }, 300, 10, ui_none},
+        {"the Options icon", [] { click_at(628, 10); }, 628, 10, ui_options_menu},
+        {"the open menu", [] { click_at(628, 10); }, 600, 30, ui_options_menu},
+        {"the picture beside the menu", [] { click_at(628, 10); }, 100, 300, ui_none},
+        {"the picture beside a tape list", [] { open_media_list(0); }, 400, 300, ui_none},
+        {"the picture beside the settings page", open_settings_page, 400, 300, -1},
+        {"the picture beside a message box", [] { show_error_message(11); }, 400, 300, -1},
     };
     options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
+    ScratchDirectory directory("kavrel-pen");
+    std::filesystem::create_directories(media_folder);
+    std::FILE* tape = std::fopen((std::string(media_folder) + "/t.k7").c_str(), "wb");
+    ASSERT_NE(tape, nullptr);
+    std::fclose(tape);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        open_menu();
+        c.open();
+        const int open = ui_mode;
+        ASSERT_GT(open, ui_none);
         move_pointer(c.x, c.y);
         press_button();
-        EXPECT_EQ(mouse_button_down, c.pen ? 1 : 0);
-        move_pointer(c.x + 5, c.y + 5);  // held and moved
-        EXPECT_EQ(mouse_button_down, c.pen ? 1 : 0);
+        EXPECT_EQ(mouse_button_down, 0);
+        EXPECT_EQ(ui_mode, c.mode_after < 0 ? open : c.mode_after);
+        move_pointer(c.x + 5, c.y + 5);  // held and moved, now over the picture
+        EXPECT_EQ(mouse_button_down, 0);
         release_button();
         EXPECT_EQ(mouse_button_down, 0);
     }
-    // no box at all: anywhere on the picture is the pen
+    // Nothing open: anywhere on the picture is the pen.
     ui_mode = ui_none;
     move_pointer(300, 200);
     press_button();
+    EXPECT_EQ(mouse_button_down, 1);
+    move_pointer(310, 210);
     EXPECT_EQ(mouse_button_down, 1);
     release_button();
     EXPECT_EQ(mouse_button_down, 0);

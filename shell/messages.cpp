@@ -2,22 +2,25 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
 #include "shell/window.h"
 
 // Non-ASCII letters are Latin-1 bytes written as escapes; a string is split
-// after an escape whenever a hexadecimal letter follows it.
+// after an escape whenever a hexadecimal letter follows it. Message 2 is a
+// format: the version, then the day of the build.
 const std::array<const char*, 2 * messages_per_language> MessageTable = {
     // French
-    " KAVREL v11 - Emulateur TO9+ Thomson",
+    "KAVREL - Emulateur TO9+ Thomson",
     "A propos de KAVREL",
-    "Version : 11.0 - 29 d\xe9" "cembre 2007",
-    "Auteurs : KAVREL developers",
-    "Site web : https://kavrel.example.org",
+    "Version %s, compil\xe9" "e le %s",
+    "Auteurs : les d\xe9veloppeurs de KAVREL",
+    "Documentation : README.md, MANUAL.md",
     " ",
     "",
     "",
@@ -63,12 +66,26 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "Emulation clavier prioritaire",
     "Manette de jeu :",
     "aucune",
+    "Erreur SDL",
+    "haut",
+    "bas",
+    "gauche",
+    "droite",
+    "ESPACE",
+    "pav\xe9",
+    "touche inconnue",
+    "Erreur fatale : mode vid\xe9o non compatible",
+    "Disquette refus\xe9" "e : un fichier .fd tient en secteurs de 256 octets, sur 4 faces de 327 680 octets au plus",
+    "Cartouche refus\xe9" "e : ce fichier n'a pas l'en-t\xeate d'une cartouche m\xe9mo (dans ses 16 premiers Ko)",
+    "",
+    "",
+    "",
     // English
-    " KAVREL v11 - Thomson TO9+ emulator",
+    "KAVREL - Thomson TO9+ emulator",
     "About KAVREL",
-    "Version : 11.0 - December 29th, 2007",
+    "Version %s, built on %s",
     "Authors : KAVREL developers",
-    "Web site : https://kavrel.example.org",
+    "Documentation : README.md, MANUAL.md",
     " ",
     "",
     "",
@@ -114,6 +131,20 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "Keyboard emulation has priority",
     "Game controller:",
     "none",
+    "SDL error",
+    "up",
+    "down",
+    "left",
+    "right",
+    "SPACE",
+    "pad",
+    "unknown key",
+    "Fatal error: video mode not supported",
+    "Disk refused: a .fd file holds 256-byte sectors, on at most 4 faces of 327,680 bytes",
+    "Cartridge refused: this file has no memo cartridge header (in its first 16 KB)",
+    "",
+    "",
+    "",
 };
 
 const char* message(int n)
@@ -148,12 +179,20 @@ void show_box(const MessageBoxText& box)
 
 }  // namespace
 
+std::string about_version_line()
+{
+    char line[128];
+    std::snprintf(line, sizeof line, message(msg_about_version), kavrel_version, kavrel_build_date);
+    return line;
+}
+
 void show_about_box()
 {
     MessageBoxText box;
     box.title = message(msg_about_title);
-    for (int n : {msg_about_version, msg_about_authors, msg_about_web_site, msg_about_line_5, msg_about_line_6,
-                  msg_about_line_7, msg_about_line_8, msg_about_line_9})
+    box.lines.push_back(about_version_line());
+    for (int n : {msg_about_authors, msg_about_web_site, msg_about_line_5, msg_about_line_6, msg_about_line_7,
+                  msg_about_line_8, msg_about_line_9})
         box.lines.push_back(message(n));
     for (int n : {msg_shortcuts, msg_shortcut_escape, msg_shortcut_pause, msg_shortcuts_blank,
                   msg_read_the_documentation})
@@ -170,7 +209,7 @@ void show_sdl_error(int code)
     MessageBoxText box;
     // SDL's text first: drawing the box may overwrite it.
     box.lines = {std::to_string(code), SDL_GetError()};
-    box.title = "SDL error";
+    box.title = message(msg_sdl_error_title);
     box.width = message_box_width;
     box.height = message_box_height;
     // A long text wraps inside the box, which grows to hold it.

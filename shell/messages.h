@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <string>
 
-// Latin-1 texts, French first: entry language * 50 + n is message n.
-constexpr int messages_per_language = 50;
+// Latin-1 texts, French first: entry language * messages_per_language + n
+// is message n.
+constexpr int messages_per_language = 64;
 extern const std::array<const char*, 2 * messages_per_language> MessageTable;
 
 // The messages by number; 11 to 13 are the tape service's
@@ -55,9 +57,20 @@ enum MessageNumber : int {
     msg_keyboard_priority = 47,
     msg_game_controller = 48,
     msg_no_game_controller = 49,
+    msg_sdl_error_title = 50,
+    msg_up = 51,  // the joystick directions, msg_up + 0 up .. 3 right
+    msg_down = 52,
+    msg_left = 53,
+    msg_right = 54,
+    msg_space_bar = 55,
+    msg_keypad = 56,  // the keypad keys' mark on the keyboard page
+    msg_unknown_key = 57,
+    msg_video_mode_fatal = 58,
+    msg_disk_wrong_size = 59,
+    msg_cartridge_invalid = 60,
 };
 
-// Message n in the current language ("" for a number outside 0..49).
+// Message n in the current language ("" for a number outside 0..63).
 const char* message(int n);
 
 // The codes an SDL error box shows, one per failing call.
@@ -86,6 +99,8 @@ enum SdlErrorCode : int {
     sdl_error_address_copy = 64,
 };
 
+// The About box's first line: the project's version and its build day.
+std::string about_version_line();
 // The About box (status bar "?" icon).
 void show_about_box();
 // The box for a failed SDL or SDL_ttf call; shows the code and SDL's error

@@ -294,7 +294,7 @@ void set_window_size(int width, int height)
         // size may have left there.
         if (screen_surface)
             SDL_FillRect(screen_surface, nullptr, 0);
-        SDL_WM_SetCaption(" Erreur fatale : Mode video non compatible", nullptr);
+        SDL_WM_SetCaption(message(msg_video_mode_fatal), nullptr);
         fallback_caption_shown = true;
         show_sdl_error(sdl_error_video_mode);
     } else if (fallback_caption_shown) {

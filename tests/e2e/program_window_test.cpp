@@ -447,7 +447,7 @@ struct Session {
     {
         const auto deadline = Clock::now() + milliseconds(60000);
         while (Clock::now() < deadline && !wait_for(program, milliseconds(0))) {
-            std::stringstream ids(xdotool({"search", "--name", "KAVREL v11"}));
+            std::stringstream ids(xdotool({"search", "--name", "^KAVREL - "}));
             std::string id;
             if (ids >> id)
                 return id;

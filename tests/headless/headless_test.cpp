@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "kavrel_version.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "support/scratch_directory.h"
@@ -251,9 +252,12 @@ TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)
     EXPECT_GT(e, c) << out;
 }
 
-TEST(HeadlessCommand, BareCommandsPrintTheirUsage)
+// Every tool, run bare, prints its usage, which ends with the project's
+// version.
+TEST(HeadlessCommand, BareCommandsPrintTheirUsageAndTheVersion)
 {
-    for (const char* tool : {"/tools/kavrel-headless", "/tools/cpu6809-run"}) {
+    for (const char* tool : {"/tools/kavrel-headless", "/tools/cpu6809-run", "/tools/kavrel-asm", "/tools/kavrel-fd",
+                             "/tools/kavrel-k7", "/tools/kavrel-rom", "/tools/kavrel-embed"}) {
         const std::string command = std::string(KAVREL_BINARY_DIR) + tool + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
@@ -263,8 +267,10 @@ TEST(HeadlessCommand, BareCommandsPrintTheirUsage)
         while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
             out.append(buffer, got);
         EXPECT_EQ(exit_code(pclose(pipe)), 2) << tool;
-        EXPECT_EQ(out.rfind("usage: ", 0), 0u) << tool << ": " << out;
-        EXPECT_NE(out.find("--"), std::string::npos) << tool;
+        EXPECT_NE(out.find("usage: "), std::string::npos) << tool << ": " << out;
+        const std::string version_line = std::string("\nKAVREL ") + kavrel_version + "\n";
+        ASSERT_GE(out.size(), version_line.size()) << tool;
+        EXPECT_EQ(out.substr(out.size() - version_line.size()), version_line) << tool << ": " << out;
     }
 }
 

@@ -183,17 +183,17 @@ TEST_F(SettingsPage, LanguageButtonsChangeTheLanguageAndTheCaption)
 {
     press(0);  // already French: stays, the caption is set all the same
     EXPECT_EQ(settings.language, 0);
-    EXPECT_EQ(caption(), " KAVREL v11 - Emulateur TO9+ Thomson");
+    EXPECT_EQ(caption(), "KAVREL - Emulateur TO9+ Thomson");
     press(1);
     EXPECT_EQ(settings.language, 1);
-    EXPECT_EQ(caption(), " KAVREL v11 - Thomson TO9+ emulator");
+    EXPECT_EQ(caption(), "KAVREL - Thomson TO9+ emulator");
     EXPECT_TRUE(shows_text(panel_surface, line_at(32), "English", white_field));
     EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 5, 204, 15), "Settings", title_field, nullptr, true));
     press(1);
     EXPECT_EQ(settings.language, 1);
     press(0);
     EXPECT_EQ(settings.language, 0);
-    EXPECT_EQ(caption(), " KAVREL v11 - Emulateur TO9+ Thomson");
+    EXPECT_EQ(caption(), "KAVREL - Emulateur TO9+ Thomson");
     EXPECT_TRUE(shows_text(panel_surface, line_at(32), "Fran\xe7" "ais", white_field));
 }
 
@@ -253,7 +253,7 @@ TEST_F(SettingsPage, DefaultsButtonRestoresEveryValueAndTheWindow)
     EXPECT_EQ(ui_mode, ui_settings_page);
     EXPECT_TRUE(shows_text(panel_surface, line_at(32), "Fran\xe7" "ais", white_field));
     EXPECT_TRUE(shows_text(panel_surface, line_at(72), "Vitesse processeur 100%", white_field));
-    EXPECT_EQ(caption(), " KAVREL v11 - Emulateur TO9+ Thomson");
+    EXPECT_EQ(caption(), "KAVREL - Emulateur TO9+ Thomson");
 }
 
 TEST_F(SettingsPage, PressesAwayFromTheButtonsChangeNothing)

@@ -37,7 +37,7 @@ TEST_F(WithoutInterface, MessageBoxesGoToStandardError)
              SDL_SetError("no such mode");
              show_sdl_error(sdl_error_video_mode);
          },
-         "SDL error: 37 no such mode\n"},
+         "Erreur SDL: 37 no such mode\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -62,19 +63,36 @@ TEST_F(UiTest, MessagesFollowTheLanguage)
     EXPECT_STREQ(message(23), " ");
     EXPECT_STREQ(message(19), "");
     EXPECT_STREQ(message(-1), "");
-    EXPECT_STREQ(message(50), "");
+    EXPECT_STREQ(message(50), "SDL error");
+    EXPECT_STREQ(message(63), "");
+    EXPECT_STREQ(message(64), "");
     // A damaged language value reads the French table instead of running off it.
     settings.language = 7;
     EXPECT_STREQ(message(1), "A propos de KAVREL");
 }
 
-TEST_F(UiTest, CreditAndHomePageLinesNameTheProject)
+TEST_F(UiTest, CreditAndDocumentationLinesNameTheProject)
 {
+    const char* const credits[] = {"Auteurs : les d\xe9veloppeurs de KAVREL", "Authors : KAVREL developers"};
     for (const int language : {0, 1}) {
         settings.language = language;
-        EXPECT_NE(std::strstr(message(3), "KAVREL developers"), nullptr);
-        EXPECT_NE(std::strstr(message(4), "https://"), nullptr);
+        EXPECT_STREQ(message(3), credits[language]);
+        EXPECT_NE(std::strstr(message(4), "README.md"), nullptr);
     }
+}
+
+// The About box's first line: this build's version and day, in the language.
+TEST_F(UiTest, TheVersionLineShowsTheProjectsVersionAndBuildDay)
+{
+    ASSERT_EQ(std::strlen(kavrel_build_date), 10u);
+    EXPECT_EQ(kavrel_build_date[4], '-');
+    EXPECT_EQ(kavrel_build_date[7], '-');
+    const std::string version(kavrel_version);
+    EXPECT_NE(version.find('.'), std::string::npos);
+    settings.language = 0;
+    EXPECT_EQ(about_version_line(), "Version " + version + ", compil\xe9" "e le " + kavrel_build_date);
+    settings.language = 1;
+    EXPECT_EQ(about_version_line(), "Version " + version + ", built on " + kavrel_build_date);
 }
 
 class AboutBoxTest : public UiTest, public ::testing::WithParamInterface<int> {};
@@ -95,7 +113,9 @@ TEST_P(AboutBoxTest, ShowsTitleLinesAndNotesInTheLanguage)
     EXPECT_GT(ink, 20);
     // Lines on light grey from y 31, 13 apart; message 6 is empty and ends them.
     int y = 31;
-    for (const int n : {2, 3, 4, 5}) {
+    EXPECT_EQ(row_mismatches(y, about_version_line().c_str(), grey), 0);
+    y += 13;
+    for (const int n : {3, 4, 5}) {
         EXPECT_EQ(row_mismatches(y, message(n), grey), 0) << "message " << n;
         y += 13;
     }
@@ -148,7 +168,7 @@ TEST_F(UiTest, SdlErrorBoxShowsCodeAndSdlTextThenWaitsOneSecond)
         EXPECT_EQ(ui_mode, ui_message_box);
         EXPECT_EQ(panel_rect.w, 300);
         EXPECT_EQ(panel_rect.h, 90);
-        EXPECT_EQ(title_mismatches("SDL error"), 0);  // not translated
+        EXPECT_EQ(title_mismatches(language == 0 ? "Erreur SDL" : "SDL error"), 0);
         EXPECT_EQ(row_mismatches(31, "37", grey), 0);
         EXPECT_EQ(row_mismatches(44, "video mode not available", grey), 0);
         EXPECT_EQ(row_mismatches(57, "", grey), 0);
@@ -218,7 +238,7 @@ TEST_F(UiTest, AFailureInsideTheSdlErrorBoxIsNotReportedAgain)
     show_sdl_error(33);
     ui_images[close_button_image] = close;
     EXPECT_EQ(panel_generation, before + 2);
-    EXPECT_EQ(title_mismatches("SDL error"), 0);
+    EXPECT_EQ(title_mismatches("Erreur SDL"), 0);
     EXPECT_EQ(row_mismatches(31, "33", grey), 0);
     EXPECT_EQ(row_mismatches(44, "second failure", grey), 0);
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "tools/asm/command.h"
 
 namespace {
@@ -21,7 +22,8 @@ const char usage_text[] =
     "\n"
     "Numbers: $E000, 0xE000, 57344. Errors are printed as file:line: message;\n"
     "the exit status is 0 on success, 1 on assembly errors, 2 on bad usage.\n"
-    "The source syntax and the directives are described in tools/asm/assembler.h.\n";
+    "The source syntax and the directives are described in tools/asm/assembler.h.\n"
+    KAVREL_VERSION_LINE;
 
 }  // namespace
 

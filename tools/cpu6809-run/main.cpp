@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu6809/cpu.h"
+#include "kavrel_version.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ const char usage_text[] =
     "  instructions=N trap=XXXX\n"
     "where trap is the trap code (e.g. 1014 for $10 $14, 0000 when none); the\n"
     "trapping opcode counts neither as an instruction nor in the cycles.\n"
-    "Numbers: $FF00, 0xFF00 or 65280.\n";
+    "Numbers: $FF00, 0xFF00 or 65280.\n"
+    KAVREL_VERSION_LINE;
 
 uint8_t ram[0x10000];
 

@@ -7,10 +7,12 @@
 #include <iterator>
 #include <vector>
 
+#include "kavrel_version.h"
+
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: kavrel-embed SYMBOL INPUT OUTPUT.cpp\n");
+        std::fputs("usage: kavrel-embed SYMBOL INPUT OUTPUT.cpp\n" KAVREL_VERSION_LINE, stderr);
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);

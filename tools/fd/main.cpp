@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "services/formats/disk.h"
 #include "tools/media/host_files.h"
 #include "tools/media/tool_support.h"
@@ -30,7 +31,8 @@ const char* const usage =
     "  --text FILE                or a host text file as a data file (type data, mode text)\n"
     "  --type basic|data|code|N   file type (default code, or data with --raw)\n"
     "  --mode binary|text         (default binary)\n"
-    "The date defaults to today's. Addresses are $1A2B, 0x1A2B or decimal.\n";
+    "The date defaults to today's. Addresses are $1A2B, 0x1A2B or decimal.\n"
+    KAVREL_VERSION_LINE;
 
 // Takes "--face U" out of the arguments; -1 when absent.
 bool take_face(std::vector<std::string>& args, int& face, std::string& problem)

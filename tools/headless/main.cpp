@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "kavrel_version.h"
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
@@ -36,7 +37,8 @@ const char usage_text[] =
     "  --screen-text     after the run, print the 40 x 25 text screen as 25\n"
     "                    lines, read through the open firmware's font (a cell\n"
     "                    that shows no character of it prints as ?)\n"
-    "Texts are typed in the order given, --type and --type-file alike.\n";
+    "Texts are typed in the order given, --type and --type-file alike.\n"
+    KAVREL_VERSION_LINE;
 
 void usage() { std::fputs(usage_text, stderr); }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "services/formats/machine_code.h"
 #include "services/formats/tape.h"
 #include "tools/media/host_files.h"
@@ -34,7 +35,8 @@ const char* const usage =
     "  --text FILE                or a host text file as a data file (type data, mode text)\n"
     "  --type basic|data|code|N   file type (default code, or data with --raw)\n"
     "  --mode binary|text         (default binary)\n"
-    "Addresses are $1A2B, 0x1A2B or decimal.\n";
+    "Addresses are $1A2B, 0x1A2B or decimal.\n"
+    KAVREL_VERSION_LINE;
 
 const char* block_type_text(uint8_t type)
 {

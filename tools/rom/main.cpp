@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
 #include "services/formats/cartridge.h"
 #include "tools/media/host_files.h"
 #include "tools/media/tool_support.h"
@@ -18,7 +19,8 @@ const char* const usage =
     "         the BINARY files are placed at their OFFSET in the image (default 0);\n"
     "         bank n is image offsets n x $4000 to n x $4000 + $3FFF, seen at $0000-$3FFF;\n"
     "         $3FE0-$3FFF holds the header; free bytes read $FF\n"
-    "       kavrel-rom info IMAGE.rom\n";
+    "       kavrel-rom info IMAGE.rom\n"
+    KAVREL_VERSION_LINE;
 
 struct Piece {
     long offset;

@@ -209,7 +209,7 @@ TEST_F(VideoTest, RefusedModeFallsBackAndDrawsNothing)
     char* caption = nullptr;
     SDL_WM_GetCaption(&caption, nullptr);
     ASSERT_NE(caption, nullptr);
-    EXPECT_STREQ(caption, " Erreur fatale : Mode video non compatible");
+    EXPECT_STREQ(caption, "Erreur fatale : mode vid\xe9o non compatible");  // French, the default language
 
     // The run loop goes on drawing and presenting: nothing is written
     // (once the error box that reported the failure is closed).

@@ -97,6 +97,7 @@
 
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
+        INCLUDE "keyword_tokens.inc"
 
 * ------------------------------------------------------------------ bank 0's direct page ($6889-$68BF)
 STMTSP          EQU $6889       ; 2: S at the start of the statement being run

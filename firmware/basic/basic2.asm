@@ -4,6 +4,7 @@
 
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
+        INCLUDE "keyword_tokens.inc"
 
         ORG $0000
         FCC "KAVREL"            ; identification

@@ -1,7 +1,5 @@
 #include "bank1_harness.h"
 
-#include <fstream>
-#include <regex>
 
 #include "../firmware/firmware_files.h"
 #include "cpu6809/cpu.h"
@@ -19,22 +17,6 @@ Bytes operator+(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-std::vector<std::vector<std::string>> keyword_tables()
-{
-    std::ifstream in(std::string(KAVREL_SOURCE_DIR) + "/firmware/basic/keywords.inc");
-    std::vector<std::vector<std::string>> tables;
-    std::string line;
-    const std::regex entry(R"(^\s+FCB\s+(\d+),\"([^\"]*)\")");
-    while (std::getline(in, line)) {
-        if (line.rfind("kw_", 0) == 0)
-            tables.emplace_back();
-        std::smatch m;
-        if (!tables.empty() && std::regex_search(line, m, entry))
-            tables.back().push_back(m[2]);
-    }
-    return tables;
 }
 
 uint16_t Bank1::sym(const std::string& name) { return firmware_symbol("basic1", name); }

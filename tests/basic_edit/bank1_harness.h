@@ -58,6 +58,3 @@ private:
 };
 
 Bytes operator+(Bytes a, const Bytes& b);
-
-// The keyword texts of keywords.inc, read from the source: words, then functions.
-std::vector<std::vector<std::string>> keyword_tables();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bank1_harness.h"
+#include "firmware/basic_keywords.h"
 #include "cpu6809/cpu.h"
 #include "support/flat_memory.h"
 
@@ -104,22 +105,19 @@ TEST_F(ProgramText, ManyLinesInAnyOrder)
 
 TEST_F(ProgramText, ListShowsEveryKeywordInCapitals)
 {
-    const auto tables = keyword_tables();
-    ASSERT_EQ(tables.size(), 2u);
-    const unsigned tok_first = sym("TOK_FIRST"), fn_first = sym("FN_ABS");
-    ASSERT_EQ(tables[0].size(), sym("TOK_LAST") - tok_first + 1);
-    ASSERT_EQ(tables[1].size(), sym("FN_LAST") - fn_first + 1);
+    using namespace basic_keywords;
     std::string expected;
     uint16_t line = 1;
-    for (unsigned i = 0; i < tables[0].size(); ++i, ++line) {
-        const uint8_t t = static_cast<uint8_t>(tok_first + i);
-        // REM, ' and DATA make the rest raw: nothing follows them here.
-        EXPECT_FALSE(store(line, txt("A") + Bytes{t} + txt(" B")));
-        expected += std::to_string(line) + " A" + tables[0][i] + " B\r";
-    }
-    for (unsigned i = 0; i < tables[1].size(); ++i, ++line) {
-        EXPECT_FALSE(store(line, txt("X=") + Bytes{0xFF, static_cast<uint8_t>(fn_first + i)} + txt("(1)")));
-        expected += std::to_string(line) + " X=" + tables[1][i] + "(1)\r";
+    for (const Keyword& k : keywords) {
+        if (k.kind != Kind::function) {
+            // REM, ' and DATA make the rest raw: nothing follows them here.
+            EXPECT_FALSE(store(line, txt("A") + Bytes{k.token} + txt(" B")));
+            expected += std::to_string(line) + " A" + k.text + " B\r";
+        } else {
+            EXPECT_FALSE(store(line, txt("X=") + Bytes{token_prefix, k.token} + txt("(1)")));
+            expected += std::to_string(line) + " X=" + k.text + "(1)\r";
+        }
+        ++line;
     }
     EXPECT_EQ(list(), expected);
 }

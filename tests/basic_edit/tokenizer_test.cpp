@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "bank1_harness.h"
+#include "firmware/basic_keywords.h"
 #include "cpu6809/cpu.h"
 #include "support/flat_memory.h"
 
@@ -39,26 +40,25 @@ std::string lower(std::string s)
 
 TEST_F(Tokenizer, EveryKeywordBecomesItsTokenInEitherCase)
 {
-    const auto tables = keyword_tables();
-    ASSERT_EQ(tables.size(), 2u);
-    const unsigned tok_first = sym("TOK_FIRST"), fn_first = sym("FN_ABS");
-    ASSERT_EQ(tables[0].size(), sym("TOK_LAST") - tok_first + 1);
-    ASSERT_EQ(tables[1].size(), sym("FN_LAST") - fn_first + 1);
+    using namespace basic_keywords;
     struct Case {
         std::string keyword;
         Bytes token;
     };
     std::vector<Case> cases;
-    for (unsigned i = 0; i < tables[0].size(); ++i)
-        cases.push_back({tables[0][i], {static_cast<uint8_t>(tok_first + i)}});
-    for (unsigned i = 0; i < tables[1].size(); ++i) {
-        // MID$ and TIMER are also words, which come first.
-        const auto word = std::find(tables[0].begin(), tables[0].end(), tables[1][i]);
-        if (word != tables[0].end())
-            cases.push_back({tables[1][i], {static_cast<uint8_t>(tok_first + (word - tables[0].begin()))}});
-        else
-            cases.push_back({tables[1][i], {static_cast<uint8_t>(sym("TOK_PREFIX")), static_cast<uint8_t>(fn_first + i)}});
+    for (const Keyword& k : keywords) {
+        const bool function = k.kind == Kind::function;
+        // The bank's constants are the table's.
+        EXPECT_EQ(sym((function ? "FN_" : "TOK_") + std::string(k.name)), k.token) << k.name;
+        if (function && k.stored)
+            cases.push_back({k.text, {token_prefix, k.token}});
+        else if (!function)
+            cases.push_back({k.text, {k.token}});
     }
+    // MID$ and TIMER are functions and statements: the statement is stored.
+    for (const Keyword& k : keywords)
+        EXPECT_TRUE(k.stored || std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.keyword == k.text; }))
+            << k.text;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
         // After a letter, inside a name, and before a space (after REM, '

@@ -3,6 +3,7 @@
 // very bytes they hold, so no token has changed its value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "firmware/basic_keywords.h"
 #include "services/disk.h"
 #include "services/printer.h"
 #include "shell/audio.h"
@@ -20,7 +22,17 @@
 namespace {
 
 const std::filesystem::path fixtures = std::filesystem::path(KAVREL_SOURCE_DIR) / "tests" / "fixtures" / "tokens";
-const char* const fixture_names[] = {"TOKENS1", "TOKENS2"};
+
+// The fixtures' names (NAME.BAS beside NAME.LST), in order.
+std::vector<std::string> fixture_names()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures))
+        if (entry.path().extension() == ".BAS")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string read_file(const std::filesystem::path& path)
 {
@@ -65,6 +77,33 @@ std::vector<std::pair<unsigned, std::string>> stored_lines(const std::string& fi
     return lines;
 }
 
+// The tokens in a program's bodies: a token byte, or TOK_PREFIX and a
+// function as one value above 255.
+std::vector<unsigned> tokens_in(const std::vector<std::pair<unsigned, std::string>>& lines)
+{
+    constexpr char num_byte = 1, num_word = 2, num_float = 3;
+    constexpr std::size_t float_text_length = 6;
+    std::vector<unsigned> tokens;
+    for (const auto& [number, body] : lines) {
+        for (std::size_t at = 0; at < body.size();) {
+            const uint8_t byte = static_cast<uint8_t>(body[at]);
+            if (byte == num_byte || byte == num_word)
+                at += 1 + byte;
+            else if (byte == num_float)
+                at += 1 + float_text_length + static_cast<uint8_t>(body[at + float_text_length]);
+            else if (byte == basic_keywords::token_prefix && at + 1 < body.size()) {
+                tokens.push_back(256u + static_cast<uint8_t>(body[at + 1]));
+                at += 2;
+            } else {
+                if (byte >= basic_keywords::token_first)
+                    tokens.push_back(byte);
+                ++at;
+            }
+        }
+    }
+    return tokens;
+}
+
 std::vector<std::string> split_lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -83,8 +122,8 @@ protected:
         settings.disk_write_protect = 0;
         disk = media("d.fd").string();
         ASSERT_EQ(run_tool("kavrel-fd", "format " + disk), 0);
-        for (const char* name : fixture_names) {
-            const std::string bas = (fixtures / (std::string(name) + ".BAS")).string();
+        for (const std::string& name : fixture_names()) {
+            const std::string bas = (fixtures / (name + ".BAS")).string();
             ASSERT_EQ(run_tool("kavrel-fd", "add " + disk + " --name " + name + ".BAS --raw " + bas + " --type basic"), 0);
         }
         EmulationLock lock;
@@ -122,19 +161,19 @@ protected:
 
 TEST_F(SavedTokens, EarlierProgramsLoadAndListAsTheyDid)
 {
-    for (const char* name : fixture_names) {
+    for (const std::string& name : fixture_names()) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(enter(std::string("LOAD \"") + name + "\"", 6000));
+        ASSERT_TRUE(enter("LOAD \"" + name + "\"", 6000));
         EXPECT_EQ(rows_before_prompt(0).find("rror"), std::string::npos) << screen();
-        EXPECT_EQ(printed_listing(), read_file(fixtures / (std::string(name) + ".LST")));
+        EXPECT_EQ(printed_listing(), read_file(fixtures / (name + ".LST")));
     }
 }
 
 TEST_F(SavedTokens, TypingTheirListingStoresTheSameBytes)
 {
-    for (const char* name : fixture_names) {
+    for (const std::string& name : fixture_names()) {
         SCOPED_TRACE(name);
-        const std::string listing = read_file(fixtures / (std::string(name) + ".LST"));
+        const std::string listing = read_file(fixtures / (name + ".LST"));
         ASSERT_TRUE(enter("NEW"));
         ASSERT_TRUE(enter_lines(split_lines(listing)));
         ASSERT_TRUE(enter("SAVE \"RETYPED\"", 6000));
@@ -151,8 +190,25 @@ TEST_F(SavedTokens, TypingTheirListingStoresTheSameBytes)
             EmulationLock lock;
             open_disk("d.fd");
         }
-        const auto saved = stored_lines(read_file(fixtures / (std::string(name) + ".BAS")));
+        const auto saved = stored_lines(read_file(fixtures / (name + ".BAS")));
         ASSERT_EQ(saved.size(), split_lines(listing).size());
         EXPECT_EQ(stored_lines(read_file(out)), saved);
+    }
+}
+
+// A keyword added to the table goes into a new fixture (saved by the build
+// that adds it), so that every stored token is held by one.
+TEST_F(SavedTokens, EveryStoredKeywordIsInAFixture)
+{
+    std::vector<unsigned> held;
+    for (const std::string& name : fixture_names()) {
+        const auto tokens = tokens_in(stored_lines(read_file(fixtures / (name + ".BAS"))));
+        held.insert(held.end(), tokens.begin(), tokens.end());
+    }
+    for (const basic_keywords::Keyword& k : basic_keywords::keywords) {
+        if (!k.stored)
+            continue;
+        const unsigned token = k.kind == basic_keywords::Kind::function ? 256u + k.token : k.token;
+        EXPECT_NE(std::find(held.begin(), held.end(), token), held.end()) << k.text << " is in no fixture";
     }
 }

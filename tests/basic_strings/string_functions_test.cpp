@@ -21,6 +21,7 @@ namespace {
 const char* const mock_numbers_source = R"(
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
+        INCLUDE "keyword_tokens.inc"
         ORG $0100
         SETDP BASIC_DP
 harness_return
@@ -52,6 +53,7 @@ eval_byte
 const char* const real_numbers_source = R"(
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
+        INCLUDE "keyword_tokens.inc"
         ORG $0100
         SETDP BASIC_DP
 harness_return

@@ -11,6 +11,7 @@ std::map<uint16_t, std::function<void()>> StringRoutines::hooks;
 const char* const string_routines_source = R"(
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
+        INCLUDE "keyword_tokens.inc"
         ORG $0100
         SETDP BASIC_DP
 harness_return
@@ -29,7 +30,8 @@ constexpr long cycle_limit = 50'000'000;
 void StringRoutines::assemble_harness(const char* source)
 {
     assembled = std::make_unique<AsmResult>();
-    assemble_text(*assembled, source, "<harness>", {std::string(KAVREL_SOURCE_DIR) + "/firmware"});
+    assemble_text(*assembled, source, "<harness>",
+                  {std::string(KAVREL_SOURCE_DIR) + "/firmware", std::string(KAVREL_BINARY_DIR) + "/generated/firmware"});
     for (const std::string& e : assembled->errors) ADD_FAILURE() << e;
 }
 

@@ -489,14 +489,14 @@ months
 
 * ======================================================== $24E0: initialisation
 * Entered through the jump table at $3FF6 by the reset. Power-on writes
-* the date text at $2B90, the six bytes from $24E2 and the interface
-* language at $2B99, which a cold start takes.
+* the date text at B3_DATE_TEXT, the six bytes from B3_INIT_CALL and the
+* interface language at B3_LANGUAGE, which a cold start takes.
         AT $24E0
 init_routine
         PSHS U,Y,X,B,A
-        ASSERT *==$24E2
+        ASSERT *==B3_INIT_CALL
         LDX #B3_DATE_TEXT
-        JSR parse_date
+        JSR B3_DATE_PARSE
         LDA SYS_LANG
         CMPA #LANG_UNSET
         BNE .lang
@@ -511,7 +511,7 @@ init_routine
 * X points at "dd-mm-yy" ended by $1F (one or two digits a field). Sets
 * DATE_DAY, DATE_MONTH, DATE_YEAR and DATE_OK = 1, C clear; a text that is
 * not a real date leaves DATE_OK = 0 and the date 0, C set.
-        AT $29C8
+        AT B3_DATE_PARSE
 parse_date
         PSHS D,X
         BSR .field
@@ -596,9 +596,10 @@ month_days
         FCB 31,28,31,30,31,30,31,31,30,31,30,31
 
 * ======================================================== $2B90: the date text
-        AT $2B90
+        AT B3_DATE_TEXT
 date_text_place
         FCC "01-01-00"
+        ASSERT *==B3_DATE_END
         FCB $1F
         ASSERT *==B3_LANGUAGE
 power_on_language

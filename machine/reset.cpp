@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu6809/cpu.h"
+#include "firmware/trap_points.h"
 #include "machine/firmware_images.h"
 #include "machine/io_registers.h"
 #include "machine/machine_settings.h"
@@ -18,16 +19,22 @@ namespace {
 
 std::time_t host_time() { return std::time(nullptr); }
 
-// LDX #$2B90, JSR $29C8: hands the date text to the firmware's date parser.
-constexpr std::array<uint8_t, 6> date_call = {0x8E, 0x2B, 0x90, 0xBD, 0x29, 0xC8};
+// LDX #date text, JSR date parser: hands the date text to the firmware's
+// date parser.
+constexpr uint8_t ldx_immediate = 0x8E, jsr_extended = 0xBD;
+constexpr std::array<uint8_t, 6> date_call = {
+    ldx_immediate, firmware_points::b3_date_text >> 8, firmware_points::b3_date_text & 0xFF,
+    jsr_extended,  firmware_points::b3_date_parse >> 8, firmware_points::b3_date_parse & 0xFF};
 
 // The open firmware's language: the byte its cold start takes, in bank 3,
 // and where its work area keeps the language shown, once the magic word
 // there says the work area is set up.
-constexpr uint16_t language_patch_address = 0x2B99;
+constexpr uint16_t language_patch_address = firmware_points::b3_language;
+constexpr uint16_t system_ram_address = 0x6000;
 constexpr std::size_t system_ram_offset = 0x4000;  // $6000 in ram: bank 1
-constexpr std::size_t work_area_magic = system_ram_offset + 0;     // $6000-$6001: "KV"
-constexpr std::size_t work_area_language = system_ram_offset + 2;  // $6002
+constexpr std::size_t work_area_magic = system_ram_offset + (firmware_points::sys_magic - system_ram_address);  // "KV"
+constexpr std::size_t work_area_language = system_ram_offset + (firmware_points::sys_lang - system_ram_address);
+constexpr uint8_t date_text_end = 0x1F;
 constexpr uint8_t magic_first = 'K', magic_second = 'V';
 
 }  // namespace
@@ -62,8 +69,8 @@ void write_date_patch(std::time_t date)
     char text[16];
     // A date the host cannot convert leaves the image's placeholder text.
     if (converted && std::strftime(text, sizeof text, "%d-%m-%y", &local) == 8)
-        std::memcpy(internal_rom.data() + internal_rom_offset(3, 0x2B90), text, 8);
-    internal_rom[internal_rom_offset(3, 0x2B98)] = 0x1F;
+        std::memcpy(internal_rom.data() + internal_rom_offset(3, firmware_points::b3_date_text), text, 8);
+    internal_rom[internal_rom_offset(3, firmware_points::b3_date_end)] = date_text_end;
 }
 
 void fill_ram_power_on_pattern(std::size_t begin, std::size_t end)
@@ -86,7 +93,8 @@ void power_on()
     write_language_patch(settings.language);
     beam_cycle = 0;
     beam_line = 0;
-    std::copy(date_call.begin(), date_call.end(), internal_rom.begin() + internal_rom_offset(3, 0x24E2));
+    std::copy(date_call.begin(), date_call.end(),
+              internal_rom.begin() + internal_rom_offset(3, firmware_points::b3_init_call));
     frame_counter = 0;
     frame_number = 0;
     machine_reset();

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "firmware/trap_points.h"
 #include "services/media.h"
 
 // Firmware work area of the disk services.
-inline constexpr uint16_t disk_unit_address = 0x6049;
-inline constexpr uint16_t disk_track_high_address = 0x604A;  // must be 0
-inline constexpr uint16_t disk_track_address = 0x604B;
-inline constexpr uint16_t disk_sector_address = 0x604C;
-inline constexpr uint16_t disk_buffer_address = 0x604F;      // word, high byte first
+inline constexpr uint16_t disk_unit_address = firmware_points::disk_unit;
+inline constexpr uint16_t disk_track_high_address = firmware_points::disk_track_hi;  // must be 0
+inline constexpr uint16_t disk_track_address = firmware_points::disk_track;
+inline constexpr uint16_t disk_sector_address = firmware_points::disk_sector;
+inline constexpr uint16_t disk_buffer_address = firmware_points::disk_buffer;  // word, high byte first
 
 // Error numbers, stored minus one at $604E.
 inline constexpr int disk_error_parameters = 53;

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t light_pen_y_address = 0x60D6;  // word, high byte first
-inline constexpr uint16_t light_pen_x_address = 0x60D8;
+#include "firmware/trap_points.h"
+
+inline constexpr uint16_t light_pen_y_address = firmware_points::lpen_y;  // word, high byte first
+inline constexpr uint16_t light_pen_x_address = firmware_points::lpen_x;
 inline constexpr uint8_t display_mode_640 = 0x2A;
 
 // Traps $4B and $4E: X = column (0..639 in the 640-wide mode, 0..319 in the

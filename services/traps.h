@@ -26,4 +26,4 @@ void trap_dispatch(int opcode);
 // The disk services' error exit: stores number - 1 at $604E and sets C.
 void service_error(int number);
 
-inline constexpr uint16_t disk_status_address = 0x604E;
+inline constexpr uint16_t disk_status_address = firmware_points::disk_status;

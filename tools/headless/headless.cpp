@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "firmware/trap_points.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
 #include "machine/reset.h"
@@ -48,9 +49,9 @@ bool queued_enter = false;
 // until the open firmware's key-in routine waits for a key again, for at
 // most this long.
 constexpr long long enter_wait_limit_frames = 250;
-// The open firmware's flag "the key-in routine waits for a key", $6051 in
-// system RAM ($6000-$9FFF is ram bank 1).
-constexpr uint16_t key_wait_address = 0x6051;
+// The open firmware's flag "the key-in routine waits for a key", in system
+// RAM ($6000-$9FFF is ram bank 1).
+constexpr uint16_t key_wait_address = firmware_points::key_wait;
 constexpr std::size_t key_wait_flag = 0x4000 + (key_wait_address - 0x6000);
 
 // With the maker's firmware there is no such flag to look at: no wait.

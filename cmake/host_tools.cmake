@@ -4,7 +4,7 @@
 if(NOT KAVREL_HOST_TOOLS)
   message(FATAL_ERROR "The web build needs KAVREL_HOST_TOOLS, the tools/ folder of a native build")
 endif()
-foreach(tool kavrel-embed kavrel-asm kavrel-rom kavrel-k7 kavrel-fd)
+foreach(tool kavrel-embed kavrel-asm kavrel-keywords kavrel-rom kavrel-k7 kavrel-fd)
   if(NOT EXISTS ${KAVREL_HOST_TOOLS}/${tool})
     message(FATAL_ERROR "No ${tool} in ${KAVREL_HOST_TOOLS}: build the native tools first")
   endif()

@@ -187,7 +187,6 @@ reset_main
         STA KEY_POLL
         CLR KEY_HEAD
         CLR KEY_TAIL
-        CLR KEY_REPEAT
         CLR KEY_WAIT
         LDX #rti_only
         STX IRQ_HOOK
@@ -250,9 +249,9 @@ palette
         FCB $F7,$0F             ; 14 light cyan
         FCB $6F,$00             ; 15 orange
 
-* Timer interrupt: counts ticks, takes the keys into the key buffer,
-* repeats a held key, and blinks the cursor while a key is awaited, unless
-* the console is drawing. Ends through IRQ_HOOK.
+* Timer interrupt: counts ticks, takes the keys into the key buffer and
+* blinks the cursor while a key is awaited, unless the console is drawing.
+* Ends through IRQ_HOOK.
 irq_handler
         LDX SYS_TICKS
         LEAX 1,X
@@ -260,7 +259,6 @@ irq_handler
         LDA KEY_POLL
         BEQ .blink
         JSR key_poll
-        JSR key_repeat
 .blink
         LDA CUR_ON
         BEQ .done
@@ -394,11 +392,12 @@ key_peek
         CLRA
         RTS
 
-* Moves a key waiting in the keyboard registers into the key buffer; while
-* the buffer is full the key stays in the registers. The key taken is the
-* one a held key repeats.
+* Moves the keys waiting in the keyboard registers into the key buffer:
+* each read of $E7DF offers the next key that the keyboard kept, so one
+* call takes every key typed since the last. While the buffer is full the
+* key stays in the registers.
 key_poll
-        LDA IO_KEY_READY
+.next   LDA IO_KEY_READY
         BEQ .done
         LDB KEY_HEAD
         INCB
@@ -406,17 +405,14 @@ key_poll
         CMPB KEY_TAIL
         BEQ .done
         LDA IO_KEY_CODE
-        STA KEY_LAST
         LDX #KEY_BUF
         PSHS B
-        LDB #KEY_REPEAT_DELAY
-        STB KEY_REPEAT
         LDB KEY_HEAD
         STA B,X
         PULS B
         STB KEY_HEAD
+        BRA .next
 .done   RTS
-
 
 key_click
         TST KEY_CLICK
@@ -2033,32 +2029,6 @@ scroll_plane
         CMPS #VIDEO+8000        ; 80 rounds of 96 bytes
         BNE .loop
         LDS SCROLL_STACK
-        RTS
-
-* Once a tick: while a key is held ($E7C8), the last key comes again after
-* KEY_REPEAT_DELAY ticks, then every KEY_REPEAT_RATE ticks; only into an
-* empty buffer, so that a busy program does not find a run of repeats
-* waiting after the key is let go.
-key_repeat
-        LDA KEY_REPEAT
-        BEQ .done
-        LDA IO_KEY_HELD
-        BEQ .stop
-        DEC KEY_REPEAT
-        BNE .done
-        LDA #KEY_REPEAT_RATE
-        STA KEY_REPEAT
-        LDB KEY_TAIL
-        CMPB KEY_HEAD
-        BNE .done
-        LDA KEY_LAST
-        LDX #KEY_BUF
-        STA B,X
-        INCB
-        ANDB #KEY_BUF_MASK
-        STB KEY_HEAD
-.done   RTS
-.stop   CLR KEY_REPEAT
         RTS
 
 * ======================================================== $FA6C: light pen button

@@ -65,19 +65,18 @@ uint8_t io_read(uint16_t address)
         return static_cast<uint8_t>(timer_count >> 3);
     case 0xE7CA:
         return beam_line >= 200 ? 2 : 0;
+    case 0xE7C8:
+        return key_held_flag_read();
     case 0xE7CC:
-        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions : stored(address);
+        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_read() : stored(address);
     case 0xE7CD:
         if (stored(0xE7CF) & port_direct_bit)
-            return static_cast<uint8_t>(dac_level | joystick_buttons);
+            return static_cast<uint8_t>(dac_level | joystick_buttons_read());
         return stored(address);
     case 0xE7CE:
         return 4;
     case 0xE7DA:
         return read_palette();
-    case 0xE7DE:
-        key_ready_polled();
-        return stored(address);
     case 0xE7DF: {
         const uint8_t code = stored(address);
         stored(0xE7DE) = 0;

@@ -61,37 +61,50 @@ uint8_t& key_code_register() { return io_registers[io_index(0xE7DF)]; }
 bool held(int k) { return key_state[k] == key_held; }
 
 // Host key events come in bursts, between two runs of the emulation (one
-// audio buffer, 46 ms): several presses can arrive while the firmware has
-// not yet read the first one. When a reader follows the keyboard (it has
-// polled $E7DE and been offered the waiting code within the last
-// reader_patience_frames), such presses wait here, in order, and each one
-// is offered in $E7DF once the code before it has been read, so that fast
-// typing loses nothing. For any other reader (a game that only looks at
-// $E7C8, a program busy elsewhere) a press overwrites the code, as the
-// keyboard alone would do, and whatever waited is dropped.
+// audio buffer, 46 ms), and a reader may leave the keyboard unread for a
+// while (the firmware's interrupt masked during a tape or disk transfer).
+// A press that comes while a code waits unread in $E7DF waits here, in
+// order, and is offered once the code before it has been read, so that no
+// typed key is lost however fast it comes; only a press that finds the
+// queue full is dropped.
 constexpr int key_queue_size = 64;
-constexpr uint32_t reader_patience_frames = 5;
 std::array<uint8_t, key_queue_size> queued_codes{};
 int queue_first = 0;
 int queue_count = 0;
-uint32_t code_offered_frame = 0;
-bool reader_seen = false;
-uint32_t last_poll_frame = 0;
+
+// Host time is counted in the audio samples the machine has run (the
+// sound card's clock, whatever the processor speed): a held key repeats
+// after about half a second, then about 12 times a second, in host time.
+constexpr uint64_t repeat_delay_samples = audio_sample_rate / 2;
+constexpr uint64_t repeat_interval_samples = audio_sample_rate / 12;
+constexpr uint64_t no_event = UINT64_MAX;
+int repeat_key = key_none;  // the last code key pressed, while held
+uint8_t repeat_code = 0;
+uint64_t repeat_at = no_event;
+
+// A press and its release can come in the same burst, before any program
+// has looked. Such a press is kept for the reader: the next read of the
+// register shows it held, once, if it comes within unseen_press_life of
+// host time.
+constexpr uint64_t unseen_press_life = audio_sample_rate;
+bool held_flag_unseen = false;  // a code key was pressed since the last read of $E7C8
+uint64_t held_flag_pressed_at = 0;
+
+bool fresh(uint64_t pressed_at) { return samples_run - pressed_at <= unseen_press_life; }
+
+void schedule_next_event() { keyboard_next_event = repeat_at; }
 
 void offer_code(uint8_t code)
 {
     key_waiting() = 1;
     key_code_register() = code;
-    code_offered_frame = frames_run;
 }
+
+bool nothing_waits() { return key_waiting() == 0 && queue_count == 0; }
 
 void queue_or_offer(uint8_t code)
 {
-    const bool reader_follows = key_waiting() != 0 && reader_seen &&
-                                frames_run - last_poll_frame <= reader_patience_frames &&
-                                frames_run - code_offered_frame <= reader_patience_frames;
-    if (!reader_follows) {
-        queue_count = 0;
+    if (nothing_waits()) {
         offer_code(code);
         return;
     }
@@ -111,13 +124,21 @@ bool any_code_key_held()
 
 }  // namespace
 
+uint64_t samples_run = 0;
+uint64_t keyboard_next_event = no_event;
+
 void key_event(int k)
 {
     if (k < 0 || k >= emulated_key_count)
         return;
     if (!held(k)) {
+        if (k == repeat_key) {
+            repeat_key = key_none;
+            repeat_at = no_event;
+        }
         if (!any_code_key_held())
             key_flag() = 0;
+        schedule_next_event();
         return;
     }
     if (k == caps_lock_key) {
@@ -136,7 +157,13 @@ void key_event(int k)
             code = static_cast<uint8_t>(code - 0x60);
     }
     key_flag() = 1;
+    held_flag_unseen = true;
+    held_flag_pressed_at = samples_run;
     queue_or_offer(code);
+    repeat_key = k;
+    repeat_code = code;
+    repeat_at = samples_run + repeat_delay_samples;
+    schedule_next_event();
 }
 
 void key_code_taken()
@@ -149,23 +176,46 @@ void key_code_taken()
     offer_code(code);
 }
 
-void key_ready_polled()
+uint8_t key_held_flag_read()
 {
-    reader_seen = true;
-    last_poll_frame = frames_run;
+    const bool seen_now = held_flag_unseen && fresh(held_flag_pressed_at);
+    held_flag_unseen = false;
+    return seen_now ? 1 : key_flag();
+}
+
+void keyboard_timer_due()
+{
+    if (samples_run >= repeat_at) {
+        // A repeat is offered only when nothing waits, so that a program
+        // busy elsewhere does not find a run of them once the key is up.
+        if (repeat_key != key_none && held(repeat_key) && nothing_waits())
+            offer_code(repeat_code);
+        repeat_at = repeat_key != key_none ? samples_run + repeat_interval_samples : no_event;
+    }
+    schedule_next_event();
 }
 
 void key_queue_clear()
 {
     queue_first = 0;
     queue_count = 0;
-    reader_seen = false;
+    repeat_key = key_none;
+    repeat_at = no_event;
+    held_flag_unseen = false;
+    schedule_next_event();
 }
 
 namespace {
 
 // Bit f: joystick function f held by that source.
 std::array<uint16_t, joystick_source_count> joystick_holds{};
+// Bit f: function f was pressed and no read of its port has seen it since,
+// at unseen_since[f]; the next read shows it pressed, once (a press and its
+// release may both come between two reads).
+uint16_t unseen_presses = 0;
+std::array<uint64_t, joystick_function_none> unseen_since{};
+constexpr uint16_t direction_functions = 0x00FF;
+constexpr uint16_t fire_functions = 0x0300;
 
 bool held_by_any_source(int f)
 {
@@ -175,28 +225,54 @@ bool held_by_any_source(int f)
     return false;
 }
 
+uint8_t& line_byte(int f) { return f < 8 ? joystick_directions : joystick_buttons; }
+
+// Functions 0..7 are direction lines 0..7; the fire buttons 8 and 9 are bits 6 and 7.
+uint8_t line_bit(int f) { return static_cast<uint8_t>(1u << (f < 8 ? f : f - 2)); }
+
+// The lines as a read of the port shows them: `lines` with the unseen
+// presses of `functions` held; those presses are seen from now on.
+uint8_t port_read(uint8_t lines, uint16_t functions)
+{
+    for (int f = 0; f < joystick_function_none; ++f) {
+        const uint16_t function = static_cast<uint16_t>(1u << f);
+        if ((functions & unseen_presses & function) && fresh(unseen_since[static_cast<std::size_t>(f)]))
+            lines = static_cast<uint8_t>(lines & ~line_bit(f));
+    }
+    unseen_presses = static_cast<uint16_t>(unseen_presses & ~functions);
+    return lines;
+}
+
 }  // namespace
+
+uint8_t joystick_directions_read() { return port_read(joystick_directions, direction_functions); }
+
+uint8_t joystick_buttons_read() { return port_read(joystick_buttons, fire_functions); }
 
 void joystick_source_event(int source, int f, int state)
 {
     if (source < 0 || source >= joystick_source_count || f < 0 || f >= joystick_function_none)
         return;
-    // Functions 0..7 are direction lines 0..7; the fire buttons 8 and 9 are bits 6 and 7.
-    uint8_t& byte = f < 8 ? joystick_directions : joystick_buttons;
-    const uint8_t bit = static_cast<uint8_t>(1u << (f < 8 ? f : f - 2));
+    uint8_t& byte = line_byte(f);
+    const uint8_t bit = line_bit(f);
+    const uint16_t function = static_cast<uint16_t>(1u << f);
     uint16_t& holds = joystick_holds[static_cast<std::size_t>(source)];
     if (state == key_held) {
         if (f < 8) {
             // Up/down and left/right are pairs of neighbouring bits; a line moves
-            // only while the other one of its pair is released.
-            const uint8_t opposite = static_cast<uint8_t>(1u << (f ^ 1));
-            if (!(byte & opposite))
+            // only while the other one of its pair is released, and a press of
+            // the other one that no read has seen is forgotten.
+            const int opposite = f ^ 1;
+            if (!(byte & line_bit(opposite)))
                 return;
+            unseen_presses = static_cast<uint16_t>(unseen_presses & ~(1u << opposite));
         }
-        holds = static_cast<uint16_t>(holds | (1u << f));
+        holds = static_cast<uint16_t>(holds | function);
         byte = static_cast<uint8_t>(byte & ~bit);
+        unseen_presses = static_cast<uint16_t>(unseen_presses | function);
+        unseen_since[static_cast<std::size_t>(f)] = samples_run;
     } else {
-        holds = static_cast<uint16_t>(holds & ~(1u << f));
+        holds = static_cast<uint16_t>(holds & ~function);
         if (!held_by_any_source(f))
             byte = static_cast<uint8_t>(byte | bit);
     }
@@ -210,4 +286,5 @@ void joystick_event(int f, int state)
 void release_joystick_sources()
 {
     joystick_holds.fill(0);
+    unseen_presses = 0;
 }

@@ -18,11 +18,26 @@ void key_event(int k);
 // A read of $E7DF has taken the waiting code: the next press that came
 // while it waited, if any, now waits in its place.
 void key_code_taken();
-// A read of $E7DE: some reader polls the keyboard.
-void key_ready_polled();
-// Forgets the presses that wait behind the code in $E7DF, and the reader
-// (power-on).
+// What a read of $E7C8 gives: 1 while a code key is held, and also once
+// after a press that no read has seen yet (it may have been released in
+// the same burst of host events).
+uint8_t key_held_flag_read();
+// Forgets the presses that wait behind the code in $E7DF, the key repeat
+// and the presses kept for a reader (power-on and every reset).
 void key_queue_clear();
+
+// Host time for the keyboard: the audio samples the machine has run (the
+// sound card's clock, whatever the processor speed). The key repeat and
+// the releases held for a reader are timed by it.
+extern uint64_t samples_run;
+extern uint64_t keyboard_next_event;  // samples_run at the next timed event
+void keyboard_timer_due();
+// Once per sample run.
+inline void keyboard_sample()
+{
+    if (++samples_run >= keyboard_next_event)
+        keyboard_timer_due();
+}
 
 // Several host devices can drive the joystick lines at once: the keypad
 // and up to two game controllers. A line is held while any source holds
@@ -37,3 +52,9 @@ void joystick_source_event(int source, int f, int state);
 void joystick_event(int f, int state);
 // Every source lets go of every line (the registers are reset apart).
 void release_joystick_sources();
+// What a read of the ports gives ($E7CC the directions, bits 6-7 of $E7CD
+// the fire buttons): the lines, with a press that no read has seen yet
+// shown held once (it may have been released in the same burst of host
+// events).
+uint8_t joystick_directions_read();
+uint8_t joystick_buttons_read();

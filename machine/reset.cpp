@@ -109,6 +109,7 @@ void power_on()
 void machine_reset()
 {
     key_state.fill(key_released);
+    key_queue_clear();
     rom_bank = 0;
     joystick_directions = 0xFF;
     joystick_buttons = 0xC0;

@@ -5,6 +5,7 @@
 #include "cpu6809/cpu.h"
 #include "machine/host.h"
 #include "machine/io_registers.h"
+#include "machine/keyboard.h"
 #include "machine/machine_settings.h"
 #include "machine/video.h"
 #include "services/traps.h"
@@ -109,6 +110,7 @@ void audio_callback(void*, uint8_t* buffer, int length)
         sample_carry = owed - grant * 1000;
         const int overrun = run_cycles(grant);
         sample_carry -= overrun * 1000;
+        keyboard_sample();
         buffer[i] = static_cast<uint8_t>(dac_level + 128);
     }
     machine_host.samples_done();

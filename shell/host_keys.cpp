@@ -109,10 +109,14 @@ void release_code(int code)
     }
 }
 
+bool mapping_page_open() { return ui_mode == ui_keyboard_page || ui_mode == ui_joystick_page; }
+
 void press_code(int sym, int code)
 {
     // Escape and Pause keep their fixed roles: they are never the key that
-    // a click on a mapping page assigns.
+    // a click on a mapping page assigns, and do nothing while one is open.
+    if ((sym == SDLK_ESCAPE || sym == SDLK_PAUSE) && mapping_page_open())
+        return;
     if (sym == SDLK_ESCAPE) {
         machine_reset();
         emulation_paused = 0;
@@ -124,14 +128,25 @@ void press_code(int sym, int code)
     }
     last_key_sym = sym;
     last_key_code = code;
+    const int j = joystick_map[code & 0xFF];
+    const int k = key_map[code & 0xFF];
+    // On a mapping page a host key only shows itself and what it drives:
+    // nothing reaches the machine (its release still does, for a key held
+    // before the page opened).
+    if (mapping_page_open()) {
+        interface_calls.host_key_pressed();
+        if (acts_on_joystick(j, k))
+            interface_calls.joystick_function_changed(j, true);
+        if (acts_on_keyboard(j, k))
+            interface_calls.emulated_key_changed(k, true);
+        return;
+    }
     // Alt and AltGr first let go of whatever the Ctrl key drives, so that
     // AltGr (sent with a left Ctrl by some hosts) gives ACC without CNT.
     if (code == alt_code)
         release_code(ctrl_code);
     emulation_paused = 0;
 
-    const int j = joystick_map[code & 0xFF];
-    const int k = key_map[code & 0xFF];
     interface_calls.host_key_pressed();
     if (acts_on_joystick(j, k)) {
         joystick_event(j, key_held);

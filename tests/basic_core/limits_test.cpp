@@ -47,7 +47,7 @@ protected:
     static bool kernel_variable(std::size_t a)
     {
         const auto in = [a](uint16_t first, uint16_t last) { return a >= system_ram(first) && a <= system_ram(last); };
-        return in(0x6004, 0x6011) || in(0x6040, 0x6043) || in(0x6051, 0x6051) || in(0x6060, 0x606F) ||
+        return in(0x6004, 0x6011) || in(0x6040, 0x6043) || in(0x6051, 0x6051) || in(0x6180, 0x61FF) ||
                in(0x60DA, 0x60F3) || in(0x6600, 0x67FF);
     }
 

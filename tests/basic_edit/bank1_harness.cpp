@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint16_t sentinel = 0xE000;  // return address; holds an opcode that traps
 constexpr uint8_t trap_opcode = 0x87;  // an opcode the processor does not implement
-constexpr uint16_t k_putc = 0xE800, k_getc = 0xE803, k_inkey = 0xE81E;
+constexpr uint16_t k_putc = 0xE800, k_getc = 0xE803, k_ktst = 0xE806, k_inkey = 0xE81E;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void Bank1::SetUp()
     const auto bank = firmware_file("basic1.bin");
     ASSERT_EQ(bank.size(), 0x4000u) << "build the firmware first";
     flat_memory_load(0x0000, bank);
-    for (uint16_t a : {sentinel, k_putc, k_getc, k_inkey})
+    for (uint16_t a : {sentinel, k_putc, k_getc, k_ktst, k_inkey})
         flat_memory[a] = trap_opcode;
     cpu_init();
     // An empty program, as NEW leaves it.
@@ -71,7 +71,21 @@ bool Bank1::call(uint16_t entry, uint16_t d, uint16_t x, uint16_t u)
             EXPECT_EQ(cpu.Y, 0x1234) << "Y not kept";
             return true;
         }
-        if (at == k_putc) {
+        // The kernel's key buffer: K_KTST brings the keys typed into it, as
+        // the keyboard poll does; K_GETC and K_INKEY take from it first.
+        const uint16_t head = sym("KEY_HEAD"), tail = sym("KEY_TAIL"), buffer = sym("KEY_BUF");
+        const uint8_t mask = static_cast<uint8_t>(sym("KEY_BUF_MASK"));
+        const bool buffered = flat_memory[head] != flat_memory[tail];
+        if ((at == k_getc || at == k_inkey) && buffered) {
+            cpu.set_A(flat_memory[buffer + flat_memory[tail]]);
+            flat_memory[tail] = static_cast<uint8_t>((flat_memory[tail] + 1) & mask);
+            cpu.CC |= CC_C;
+        } else if (at == k_ktst) {
+            for (; !keys.empty(); keys.pop_front()) {
+                flat_memory[buffer + flat_memory[head]] = keys.front();
+                flat_memory[head] = static_cast<uint8_t>((flat_memory[head] + 1) & mask);
+            }
+        } else if (at == k_putc) {
             output += static_cast<char>(cpu.A());
         } else if (at == k_getc) {
             if (keys.empty()) {

@@ -185,6 +185,20 @@ TEST_F(ProgramText, StopEndsAListingAndSpacePausesIt)
     keys = {' ', 'A'};
     EXPECT_EQ(list(), "1 END\r2 END\r3 END\r4 END\r5 END\r");
     EXPECT_FALSE(carry());
+    // Other keys typed during the listing stay for the next line (RUN typed
+    // ahead after LIST); STOP behind them still ends it, and goes with them.
+    keys = {'R', 'U', 'N', '\r'};
+    EXPECT_EQ(list(), "1 END\r2 END\r3 END\r4 END\r5 END\r");
+    std::string left;
+    while (flat_memory[sym("KEY_TAIL")] != flat_memory[sym("KEY_HEAD")]) {
+        left += static_cast<char>(flat_memory[sym("KEY_BUF") + flat_memory[sym("KEY_TAIL")]]);
+        flat_memory[sym("KEY_TAIL")] = static_cast<uint8_t>(flat_memory[sym("KEY_TAIL")] + 1);
+    }
+    EXPECT_EQ(left, "RUN\r");
+    keys = {'R', static_cast<uint8_t>(sym("KEY_STOP")), 'L'};
+    EXPECT_EQ(list(), "");
+    EXPECT_TRUE(carry());
+    EXPECT_EQ(flat_memory[sym("KEY_BUF") + flat_memory[sym("KEY_TAIL")]], 'L');
 }
 
 TEST_F(ProgramText, DeleteRanges)

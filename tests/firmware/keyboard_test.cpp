@@ -12,6 +12,7 @@
 #include "firmware_machine.h"
 #include "machine/io_registers.h"
 #include "machine/keyboard.h"
+#include "machine/machine_settings.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "shell/audio.h"
@@ -118,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, FastTyping,
                              return std::to_string(static_cast<int>(info.param.per_second)) + "_per_second";
                          });
 
-// A key held down comes again after half a second, then 12.5 times a
-// second, until it is let go.
+// A key held down comes again after half a second of host time, then 12
+// times a second, until it is let go, at any processor speed.
 TEST_F(FirmwareMachine, HeldKeyRepeatsInTheConsole)
 {
     struct HoldCase {
@@ -128,21 +129,26 @@ TEST_F(FirmwareMachine, HeldKeyRepeatsInTheConsole)
     };
     const HoldCase cases[] = {{300, 1}, {1000, 1 + 1 + 6}, {2000, 1 + 1 + 18}};
     type("1");
-    for (const HoldCase& c : cases) {
-        const int key_a = 42;
-        run_buffers({{50, key_a, true}, {50 + c.ms, key_a, false}}, 50 + c.ms + 300);
-        type("\n");
-        int row = -1;
-        for (int r = 24; r >= 0 && row < 0; --r)
-            if (row_text(r).rfind("> A", 0) == 0)
-                row = r;
-        ASSERT_GE(row, 0) << screen();
-        const std::string line = row_text(row).substr(2);
-        EXPECT_EQ(line.find_first_not_of('A'), std::string::npos) << line;
-        EXPECT_GE(static_cast<int>(line.size()), c.expected - 1) << c.ms << " ms: " << line;
-        EXPECT_LE(static_cast<int>(line.size()), c.expected + 1) << c.ms << " ms: " << line;
-        type("C\n");  // a clear screen for the next case
+    for (int speed : {1000, 9000}) {
+        SCOPED_TRACE(speed);
+        settings.cpu_speed = speed;
+        for (const HoldCase& c : cases) {
+            const int key_a = 42;
+            run_buffers({{50, key_a, true}, {50 + c.ms, key_a, false}}, 50 + c.ms + 300);
+            type("\n");
+            int row = -1;
+            for (int r = 24; r >= 0 && row < 0; --r)
+                if (row_text(r).rfind("> A", 0) == 0)
+                    row = r;
+            ASSERT_GE(row, 0) << screen();
+            const std::string line = row_text(row).substr(2);
+            EXPECT_EQ(line.find_first_not_of('A'), std::string::npos) << line;
+            EXPECT_GE(static_cast<int>(line.size()), c.expected - 1) << c.ms << " ms: " << line;
+            EXPECT_LE(static_cast<int>(line.size()), c.expected + 1) << c.ms << " ms: " << line;
+            type("C\n");  // a clear screen for the next case
+        }
     }
+    settings.cpu_speed = 1000;
 }
 
 // A game reads the keyboard registers itself: it sees the key held as

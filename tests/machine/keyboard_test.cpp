@@ -98,11 +98,11 @@ TEST_F(Keyboard, EveryKeyGivesItsTableCode)
     for (int k = 0; k < 80; ++k) {
         SetUp();
         press(k);
-        EXPECT_EQ(key_code(), key_codes[k]) << k;
+        EXPECT_EQ(machine_read(0xE7DF), key_codes[k]) << k;
         release(k);
         press(key_shift);
         press(k);
-        EXPECT_EQ(key_code(), key_codes[80 + k]) << k;
+        EXPECT_EQ(machine_read(0xE7DF), key_codes[80 + k]) << k;
     }
 }
 
@@ -126,6 +126,7 @@ TEST_F(Keyboard, CapsLockTogglesAndModifiersAloneChangeNoRegister)
 TEST_F(Keyboard, KeyFlagFallsWhenTheLastCodeKeyIsReleased)
 {
     press(2);
+    machine_read(0xE7DF);
     press(3);
     EXPECT_EQ(key_code(), 0x68);
     release(3);
@@ -136,34 +137,17 @@ TEST_F(Keyboard, KeyFlagFallsWhenTheLastCodeKeyIsReleased)
     EXPECT_EQ(key_code(), 0x68);
 }
 
-TEST_F(Keyboard, SecondPressOverwritesAnUnreadCode)
+// However long the reader stays away (a transfer with its interrupt
+// masked), a press that finds a code unread waits behind it.
+TEST_F(Keyboard, PressesWaitForTheReaderHoweverLongItTakes)
 {
     press(42);
     press(43);
-    EXPECT_EQ(key_code(), 0x71);
-    EXPECT_EQ(machine_read(0xE7DF), 0x71);
-    EXPECT_EQ(key_waiting(), 0);
-}
-
-// Frames after which a reader that polled $E7DE, or the code it was
-// offered, counts as gone.
-constexpr uint32_t reader_patience = 5;
-
-TEST_F(Keyboard, SecondPressOverwritesACodeLeftUnreadByAReaderThatPolled)
-{
-    machine_read(0xE7DE);
-    press(42);
-    frames_run += reader_patience + 1;
-    machine_read(0xE7DE);
-    press(43);
-    EXPECT_EQ(key_code(), 0x71);
-    EXPECT_EQ(machine_read(0xE7DF), 0x71);
-    EXPECT_EQ(key_waiting(), 0);
-
-    machine_read(0xE7DE);
-    press(42);
-    frames_run += reader_patience + 1;
-    press(43);  // the reader has not polled since
+    EXPECT_EQ(key_code(), 0x61);
+    frames_run += 1000;
+    samples_run += 10 * audio_sample_rate;
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
+    EXPECT_EQ(key_waiting(), 1);
     EXPECT_EQ(machine_read(0xE7DF), 0x71);
     EXPECT_EQ(key_waiting(), 0);
 }
@@ -192,37 +176,8 @@ TEST_F(Keyboard, PressesWhileACodeWaitsAreOfferedInOrderAsItIsRead)
     EXPECT_EQ(key_waiting(), 0);
 }
 
-TEST_F(Keyboard, WaitingPressesFollowTheReaderPace)
+TEST_F(Keyboard, AtMostSixtyFourPressesWaitAndAResetForgetsThem)
 {
-    // A reader that reads every frame or two keeps every press, however
-    // many come at once; each code read restarts its patience.
-    machine_read(0xE7DE);
-    for (int k : {42, 43, 42, 43})
-        press(k);
-    std::string read;
-    for (int step = 0; step < 4; ++step) {
-        frames_run += reader_patience;
-        ASSERT_EQ(machine_read(0xE7DE), 1) << step;
-        read += static_cast<char>(machine_read(0xE7DF));
-    }
-    EXPECT_EQ(read, "aqaq");
-    EXPECT_EQ(key_waiting(), 0);
-
-    // A reader that stops reading loses what waited: the next press is the
-    // code, and nothing comes after it.
-    machine_read(0xE7DE);
-    for (int k : {42, 43, 42})
-        press(k);
-    frames_run += reader_patience + 1;
-    machine_read(0xE7DE);
-    press(34);
-    EXPECT_EQ(machine_read(0xE7DF), 0x7A);
-    EXPECT_EQ(key_waiting(), 0);
-}
-
-TEST_F(Keyboard, AtMostSixtyFourPressesWaitAndPowerOnForgetsThem)
-{
-    machine_read(0xE7DE);
     press(42);  // offered at once
     for (int i = 0; i < 100; ++i)
         press(i % 2 ? 42 : 43);
@@ -236,12 +191,87 @@ TEST_F(Keyboard, AtMostSixtyFourPressesWaitAndPowerOnForgetsThem)
 
     press(42);
     press(43);
-    key_queue_clear();  // also forgets the reader: presses overwrite again
+    press(34);
+    key_queue_clear();  // the code in the registers stays, what waited behind it goes
     EXPECT_EQ(machine_read(0xE7DF), 0x61);
     EXPECT_EQ(key_waiting(), 0);
+}
+
+// A press and its release in one burst of host events, before any read:
+// the next read of $E7C8 still shows the key held, once; a press that a
+// read has seen held falls at its release. The code waits in $E7DF as
+// usual.
+TEST_F(Keyboard, AShortPressIsSeenHeldByOneRead)
+{
+    press(52);
+    release(52);
+    EXPECT_EQ(key_flag(), 0);
+    EXPECT_EQ(machine_read(0xE7C8), 1);
+    EXPECT_EQ(machine_read(0xE7C8), 0);
+    EXPECT_EQ(machine_read(0xE7DF), 0x20);
+
+    press(52);
+    EXPECT_EQ(machine_read(0xE7C8), 1);
+    release(52);
+    EXPECT_EQ(machine_read(0xE7C8), 0);
+
+    // A press no read saw for a second of host time is forgotten.
+    press(52);
+    release(52);
+    samples_run += audio_sample_rate + 1;
+    EXPECT_EQ(machine_read(0xE7C8), 0);
+}
+
+// The samples the machine runs: host time, whatever the processor speed.
+void run_samples(int n)
+{
+    for (int i = 0; i < n; ++i)
+        keyboard_sample();
+}
+
+constexpr int repeat_delay = audio_sample_rate / 2;
+constexpr int repeat_interval = audio_sample_rate / 12;
+
+// A held key comes again after half a second of host time, then 12 times
+// a second, as long as it is held and nothing waits to be read; a key let
+// go before the delay never repeats.
+TEST_F(Keyboard, AHeldKeyRepeatsInHostTime)
+{
     press(42);
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
+    run_samples(repeat_delay - 1);
+    EXPECT_EQ(key_waiting(), 0);
+    run_samples(1);
+    EXPECT_EQ(key_waiting(), 1);
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
+    int repeats = 0;
+    for (int i = 0; i < audio_sample_rate; ++i) {  // one more second
+        keyboard_sample();
+        if (key_waiting()) {
+            ++repeats;
+            machine_read(0xE7DF);
+        }
+    }
+    EXPECT_EQ(repeats, 12);
+
+    // Unread, a repeat is not added behind it.
+    run_samples(3 * repeat_interval);
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
+    EXPECT_EQ(key_waiting(), 0);
+
+    // The repeat follows the key pressed last, while it is held.
     press(43);
-    EXPECT_EQ(machine_read(0xE7DF), 0x71);
+    machine_read(0xE7DF);
+    release(43);
+    run_samples(2 * repeat_delay);
+    EXPECT_EQ(key_waiting(), 0);
+    release(42);
+
+    press(42);
+    machine_read(0xE7DF);
+    run_samples(repeat_delay - 100);
+    release(42);
+    run_samples(2 * repeat_delay);
     EXPECT_EQ(key_waiting(), 0);
 }
 
@@ -314,6 +344,31 @@ TEST(Joystick, FireButtons)
     joystick_event(9, key_released);
     EXPECT_EQ(joystick_buttons, 0xC0);
     EXPECT_EQ(joystick_directions, 0xFF);
+}
+
+// A press and its release between two reads of the port: the next read
+// shows the line pressed, once. A direction tapped and its opposite then
+// pressed show only the opposite.
+TEST(Joystick, AShortPressIsSeenByOneReadOfItsPort)
+{
+    reset_map_state();
+    machine_write(0xE7CE, 0x04);
+    machine_write(0xE7CF, 0x04);
+    joystick_event(8, key_held);
+    joystick_event(8, key_released);
+    joystick_event(4, key_held);
+    joystick_event(4, key_released);
+    EXPECT_EQ(joystick_buttons, 0xC0);
+    EXPECT_EQ(machine_read(0xE7CC), 0xEF);
+    EXPECT_EQ(machine_read(0xE7CC), 0xFF);
+    EXPECT_EQ(machine_read(0xE7CD) & 0xC0, 0x80);
+    EXPECT_EQ(machine_read(0xE7CD) & 0xC0, 0xC0);
+
+    joystick_event(0, key_held);
+    joystick_event(0, key_released);
+    joystick_event(1, key_held);
+    EXPECT_EQ(machine_read(0xE7CC), 0xFD);
+    reset_map_state();
 }
 
 TEST(Joystick, OtherFunctionsDoNothing)

@@ -216,16 +216,16 @@ TEST_F(HostKeys, ShiftAndCtrlEventsModifyTheNextKey)
 {
     on_key_down(SDLK_LSHIFT, 42);
     on_key_down('a', 16);
-    EXPECT_EQ(io(0xE7DF), 0x41);
+    EXPECT_EQ(machine_read(0xE7DF), 0x41);
     on_key_up('a', 16);
     on_key_up(SDLK_LSHIFT, 42);
     on_key_down(SDLK_RCTRL, 29);
     on_key_down('a', 16);
-    EXPECT_EQ(io(0xE7DF), 0x01);
+    EXPECT_EQ(machine_read(0xE7DF), 0x01);
     on_key_up('a', 16);
     on_key_up(SDLK_RCTRL, 29);
     on_key_down('a', 16);
-    EXPECT_EQ(io(0xE7DF), 0x61);
+    EXPECT_EQ(machine_read(0xE7DF), 0x61);
 }
 
 TEST_F(HostKeys, AltAloneOnlyPressesAcc)
@@ -257,6 +257,36 @@ TEST_F(HostKeys, EscapeResetsResumesAndReachesNoEmulatedKey)
     // Never the key a mapping page assigns: the last key stays the one before.
     EXPECT_EQ(last_key_code, 16);
     EXPECT_EQ(last_key_sym, 'a');
+}
+
+// While a mapping page is open a host key only shows itself there: no
+// emulated key, joystick line, caps lock, reset or pause; a key held
+// before the page opened is still let go.
+TEST_F(HostKeys, OnAMappingPageKeysReachNothingButThePage)
+{
+    on_key_down('a', 16);
+    for (int page : {ui_keyboard_page, ui_joystick_page}) {
+        SCOPED_TRACE(page);
+        ui_mode = page;
+        io_registers[io_index(0xE7DE)] = 0;
+        rom_bank = 2;
+        emulation_paused = 1;
+        for (const auto& [sym, scancode] : std::vector<std::pair<int, int>>{
+                 {'l', 38}, {SDLK_CAPSLOCK, 58}, {SDLK_TAB, 15}, {SDLK_HOME, 71}, {SDLK_KP_ENTER, 28},
+                 {SDLK_KP5, 76}, {SDLK_ESCAPE, 1}, {SDLK_PAUSE, 0}}) {
+            on_key_down(sym, scancode);
+            on_key_up(sym, scancode);
+        }
+        EXPECT_EQ(last_key_code, 140);  // keypad 5, the last key the page could assign
+        EXPECT_EQ(io(0xE7DE), 0);
+        EXPECT_EQ(caps_lock, 0);
+        EXPECT_EQ(joystick_directions, 0xFF);
+        EXPECT_EQ(joystick_buttons, 0xC0);
+        EXPECT_EQ(rom_bank, 2);
+        EXPECT_EQ(emulation_paused, 1);
+        on_key_up('a', 16);
+        EXPECT_TRUE(held_keys().empty());
+    }
 }
 
 TEST_F(HostKeys, PauseStopsAndTheNextKeyResumesAndIsDelivered)

@@ -55,7 +55,7 @@ TEST_F(WithoutInterface, HostKeysStillDriveTheMachine)
     const int key = key_map[host_key_code(SDLK_KP5, 76) & 0xFF];
     ASSERT_LT(key, emulated_key_count);
     settings.joystick_priority = 1;  // keypad 5 is the TO9+ keypad 5
-    ui_mode = ui_keyboard_page;      // with nothing to light it
+    ui_mode = ui_settings_page;      // a page open, with no interface to draw it
     on_key_down(SDLK_KP5, 76);
     EXPECT_EQ(key_state[key], key_held);
     on_key_up(SDLK_KP5, 76);

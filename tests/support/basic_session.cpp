@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr uint16_t key_buffer = 0x6060;
+constexpr uint16_t key_buffer = 0x6180;
 constexpr uint16_t key_head = 0x6041;
 constexpr uint16_t key_tail = 0x6042;
-constexpr unsigned key_buffer_mask = 15;
+constexpr unsigned key_buffer_mask = 127;
 constexpr uint8_t key_stop_code = 0x02;
 constexpr uint8_t key_enter_code = 0x0D;
 constexpr int start_frames = 400;

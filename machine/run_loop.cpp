@@ -17,6 +17,9 @@ int line_visible = 0;
 int line_start_cycle = 0;
 long long frame_number = 0;
 long long present_horizon = 0;
+long long present_interval = 0;
+long long audio_buffers_begun = 0;
+bool audio_buffer_running = false;
 bool draw_every_frame = false;
 int sample_carry = 0;
 std::atomic<int> emulation_paused{0};
@@ -25,6 +28,17 @@ uint32_t frames_run = 0;
 namespace {
 
 constexpr long long cycles_per_frame = static_cast<long long>(cycles_per_line) * lines_per_frame;
+
+// Cycles from now to the first present at or after `cycles` from now.
+long long present_after(long long cycles)
+{
+    if (cycles <= present_horizon)
+        return present_horizon;
+    if (present_interval <= 0)
+        return cycles;
+    const long long buffers = (cycles - present_horizon + present_interval - 1) / present_interval;
+    return present_horizon + buffers * present_interval;
+}
 
 void end_frame()
 {
@@ -47,11 +61,18 @@ void end_frame()
         invalidate_picture();
         begin_frame(true);
     } else {
-        // The next frame the skip lets through ends frame_skip + 1 frames
-        // from now: when that is still before the next present, this one
-        // would never be seen.
-        const long long next_shown_end = (settings.frame_skip + 1) * cycles_per_frame;
-        begin_frame(present_horizon < next_shown_end);
+        // This frame ends one frame from now, the next one the skip lets
+        // through frame_skip frames later: when that one also ends by the
+        // present that follows this one, this one would never be seen.
+        const long long this_end = cycles_per_frame;
+        const long long next_shown_end = this_end + settings.frame_skip * cycles_per_frame;
+        const long long present = present_after(this_end);
+        if (next_shown_end > present)
+            begin_frame(true);
+        else if (this_end > present_horizon)
+            begin_superseded_frame();  // replaced by one of a later buffer
+        else
+            begin_frame(false);
     }
 }
 
@@ -94,17 +115,24 @@ int run_cycles(int n)
 
 void audio_callback(void*, uint8_t* buffer, int length)
 {
-    // The host presents at the latest when the frame in progress at the
-    // buffer's end completes.
-    const long long buffer_cycles = static_cast<long long>(length) * settings.cpu_speed * 100 / 2205;
-    present_horizon = std::max(present_horizon, buffer_cycles);
+    ++audio_buffers_begun;
+    audio_buffer_running = true;
+    // Thousandths of a cycle per sample: 45351 at nominal speed.
+    const int per_sample = settings.cpu_speed * 100000 / 2205;
+    // The host presents at most once in this buffer, after its last frame:
+    // the buffer ends this many cycles from now (give or take what the
+    // last instruction runs past its grant), and the next ones each a
+    // buffer later.
+    const long long buffer_cycles = (static_cast<long long>(length) * per_sample + sample_carry) / 1000;
+    if (buffer_cycles >= present_horizon) {
+        present_horizon = buffer_cycles;
+        present_interval = static_cast<long long>(length) * per_sample / 1000;
+    }
     for (int i = 0; i < length; ++i) {
         if (emulation_paused.load(std::memory_order_relaxed)) {
             buffer[i] = 128;
             continue;
         }
-        // Thousandths of a cycle per sample: 45351 at nominal speed.
-        const int per_sample = settings.cpu_speed * 100000 / 2205;
         const int owed = per_sample + sample_carry;
         const int grant = owed / 1000;
         sample_carry = owed - grant * 1000;
@@ -113,5 +141,6 @@ void audio_callback(void*, uint8_t* buffer, int length)
         keyboard_sample();
         buffer[i] = static_cast<uint8_t>(dac_level + 128);
     }
+    audio_buffer_running = false;
     machine_host.samples_done();
 }

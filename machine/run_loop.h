@@ -26,11 +26,20 @@ extern std::atomic<int> emulation_paused;
 // `length` unsigned 8-bit samples.
 void audio_callback(void* user_data, uint8_t* buffer, int length);
 
-// Cycles from now until the host next presents a frame: a shown frame
-// whose next shown frame also ends by then is not drawn. The audio callback
-// extends it to the end of its buffer; the headless runner sets it to the
-// end of its run.
+// Cycles from now until the host next presents a frame, and the cycles
+// between its presents after that (0: not known, any frame after the
+// horizon may be presented as it ends). A shown frame whose next shown
+// frame also ends by the present that follows it is not drawn. The audio
+// callback sets them to the end of its buffer and the length of a buffer
+// (the window presents at most once a buffer); the headless runner sets
+// the horizon to the end of its run and no interval.
 extern long long present_horizon;
+extern long long present_interval;
+
+// Audio buffers the callback has begun, and whether one is running: the
+// window presents at most once per buffer.
+extern long long audio_buffers_begun;
+extern bool audio_buffer_running;
 
 // Every frame that the frame skip lets through is drawn from its top and
 // reported as changed, whether or not anything changed or it is presented:

@@ -40,6 +40,9 @@ std::array<int32_t, 16> palette_rgb = {
 bool picture_stale = true;
 // Set when the frame in progress began being drawn at its top.
 bool drawing_from_top = false;
+// Set while the frame in progress is unchanged but will be replaced before
+// a present: a change makes it one not shown rather than one drawn.
+bool frame_superseded = false;
 
 // Drawing state.
 FrameBuffer buffer;
@@ -289,6 +292,7 @@ void start_picture()
     line_start_cycle = 0;
     line_visible = 0;
     frame_drawing = frame_counter == 0 ? FrameDrawing::unchanged : FrameDrawing::not_shown;
+    frame_superseded = false;
     picture_changed = !drawable;
     picture_stale = !drawable;
     drawing_from_top = drawable;
@@ -297,6 +301,7 @@ void start_picture()
 void begin_frame(bool shown)
 {
     drawing_from_top = false;
+    frame_superseded = false;
     if (!shown) {
         frame_drawing = FrameDrawing::not_shown;
         return;
@@ -311,6 +316,16 @@ void begin_frame(bool shown)
     picture_stale = false;
 }
 
+void begin_superseded_frame()
+{
+    drawing_from_top = false;
+    // When the frame buffer does not hold its picture there is nothing to
+    // report either.
+    const bool unchanged = !picture_changed && !picture_stale;
+    frame_drawing = unchanged ? FrameDrawing::unchanged : FrameDrawing::not_shown;
+    frame_superseded = unchanged;
+}
+
 bool frame_drawn_whole() { return drawing_from_top; }
 
 void resume_drawing_at_beam()
@@ -321,6 +336,11 @@ void resume_drawing_at_beam()
     // nothing left to draw this frame; the next shown frame is drawn.
     if (picture_stale || beam_line > last_drawn_line)
         return;
+    if (frame_superseded) {
+        frame_superseded = false;
+        frame_drawing = FrameDrawing::not_shown;
+        return;
+    }
     frame_drawing = FrameDrawing::drawn;
     picture_changed = false;
     if (beam_line < first_drawn_line) {

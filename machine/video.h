@@ -50,6 +50,11 @@ extern bool picture_changed;
 // The run loop at line 0 of each frame: `shown` when the frame will be
 // presented. A shown frame is drawn from its top when something changed.
 void begin_frame(bool shown);
+// The run loop at line 0 of a frame that the frame skip lets through but
+// that a frame of a later buffer replaces before it could be presented:
+// it is never drawn. While nothing changes, it ends as an unchanged frame
+// (the frame buffer holds its picture); from a change on, not shown.
+void begin_superseded_frame();
 
 // Something the picture shows changed: from the beam on, the frame in
 // progress is drawn.

@@ -217,6 +217,7 @@ void start_up_machine_and_window()
     font_sans_9 = open_embedded_font(font_vera_sans, font_vera_sans_size, 9);
     font_sans_11 = open_embedded_font(font_vera_sans, font_vera_sans_size, 11);
 
+    set_window_presentation_hints();
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         show_sdl_error(sdl_error_video_start);
     std::atexit(SDL_Quit);

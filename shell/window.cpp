@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -27,6 +28,12 @@ constexpr int status_rows = status_bar_height;
 std::atomic<bool> interface_changed{true};
 std::atomic<bool> box_uncovered_picture{false};
 int presented_ui_mode = ui_none;
+
+// The frame presents of the audio thread: at most one per audio buffer. A
+// frame end that finds the buffer's present made already leaves its news
+// to the next one.
+long long presented_buffer = -1;
+bool picture_change_waiting = false;
 
 constexpr int status_bar_settling_copies = 4;
 
@@ -103,6 +110,16 @@ void copy_picture_in()
 }
 
 }  // namespace
+
+void set_window_presentation_hints()
+{
+    // SDL's own renderer draws into the window's surface, and that surface
+    // reaches the screen as SDL 1.2 did it, not through a texture of a
+    // renderer of its own (a video driver without such a surface keeps
+    // its renderer).
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+}
 
 bool window_on_a_display()
 {
@@ -215,6 +232,11 @@ void present_frame(bool picture_changed)
 {
     if (!screen_surface)
         return;
+    if (audio_buffer_running && presented_buffer == audio_buffers_begun) {
+        picture_change_waiting = picture_change_waiting || picture_changed;
+        return;
+    }
+    picture_changed = picture_changed || picture_change_waiting;
     // The status bar is copied in every tenth frame, as it always was (its
     // translucent pixels settle over the rows under it), but it asks for a
     // present only when it changed.
@@ -237,6 +259,9 @@ void present_frame(bool picture_changed)
     } else if (wanted) {
         box_uncovered_picture = false;
         interface_changed = false;
+        picture_change_waiting = false;
+        if (audio_buffer_running)
+            presented_buffer = audio_buffers_begun;
         present(copy_status_bar);
         return;
     }

@@ -13,6 +13,13 @@ extern int status_refresh_countdown;
 extern long long window_presents;
 constexpr int status_hold_presents = 9;
 
+// Sets, before SDL's video starts, the SDL hints that have the window shown
+// through SDL's own frame buffer path (on X11 a shared memory image) instead
+// of an OpenGL texture: on a display without a graphics card (Xvfb, a
+// remote desktop) that texture is drawn by a software OpenGL at many times
+// the cost of the whole emulation.
+void set_window_presentation_hints();
+
 // Opens the window surface: SDL_SetVideoMode, replaceable so that a refused
 // mode can be exercised.
 extern SDL_Surface* (*open_video_mode)(int width, int height, int bits_per_pixel, Uint32 flags);

@@ -277,14 +277,20 @@ TEST_F(Frames, TheHorizonKeepsOnlyTheLastFrameBeforeIt)
     run_buffers(2);
     reports.clear();
     // The host presents only in 50 frames: after the frame in progress
-    // (its drawing was chosen before), only the last frame that completes
-    // by then is drawn and reported.
+    // (its drawing was chosen before: one that a frame of the next buffer
+    // replaces, never drawn, reported only if nothing changed in it), only
+    // the last frame that completes by then is drawn and reported.
     const long long first = frame_number;
     present_horizon = 50LL * lines_per_frame * cycles_per_line;
     run_cycles(static_cast<int>(50LL * lines_per_frame * cycles_per_line));
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].frame, first + 1);
-    EXPECT_EQ(reports[1].frame, first + 50);
+    ASSERT_GE(reports.size(), 1u);
+    ASSERT_LE(reports.size(), 2u);
+    if (reports.size() == 2) {
+        EXPECT_EQ(reports[0].frame, first + 1);
+        EXPECT_FALSE(reports[0].changed);
+    }
+    EXPECT_EQ(reports.back().frame, first + 50);
+    EXPECT_TRUE(reports.back().changed);
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ bool run_frames_until(long long frames, bool (*done)())
     // show then need drawing.
     present_horizon = frames * lines_per_frame * cycles_per_line -
                       (static_cast<long long>(beam_line) * cycles_per_line + beam_cycle);
+    present_interval = 0;
     uint8_t sample = 0;
     bool finished = false;
     const auto start = std::chrono::steady_clock::now();

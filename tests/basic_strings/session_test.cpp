@@ -207,6 +207,44 @@ TEST_F(BasicStrings, StringFormulaTooComplex)
     EXPECT_EQ(output("PRINT \"A\"+(\"B\"+(\"C\"))"), printed("ABC"));
 }
 
+// An error ends its statement and lets go of the temporary strings it
+// held, typed again and again, in a program re-entered after it, and in an
+// error handler. (Lines typed alone: a CLS before them would end a
+// statement and let go of the temporaries itself.)
+TEST_F(BasicStrings, ErrorsLetGoOfTheirTemporaryStrings)
+{
+    const auto answer = [this](const std::string& line) {
+        EXPECT_TRUE(enter(line));
+        const std::string rows = rows_before_prompt(0);
+        const std::size_t last = rows.rfind('\n', rows.size() - 2);
+        return rows.substr(last == std::string::npos ? 0 : last + 1);
+    };
+    const struct {
+        const char* statement;
+        const char* message;
+    } failing[] = {
+        {"PRINT \"A\"+1", "Type mismatch"},
+        {"A%=\"X\"", "Type mismatch"},
+        {"PRINT STR$(1)+(STR$(2)+(STR$(3)+LEFT$(\"X\",1/0)))", "Division by zero"},
+    };
+    for (const auto& f : failing) {
+        for (int i = 0; i < 12; ++i)
+            ASSERT_EQ(answer(f.statement), printed(f.message)) << f.statement << " #" << i;
+        EXPECT_EQ(answer("PRINT \"HELLO\""), printed("HELLO")) << f.statement;
+    }
+    ASSERT_TRUE(enter_lines({"10 PRINT \"A\"+LEFT$(\"B\",1)+1", "20 PRINT \"OK\""}));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(answer("GOTO 10"), printed("Type mismatch in 10")) << i;
+    EXPECT_EQ(answer("GOTO 20"), printed("OK"));
+    // Error 16 taken by a handler that prints strings of its own.
+    std::string deep = "STR$(12)";
+    for (int i = 11; i >= 1; --i) deep = "STR$(" + std::to_string(i) + ")+(" + deep + ")";
+    ASSERT_TRUE(enter("NEW"));
+    ASSERT_TRUE(enter_lines({"10 ON ERROR GOTO 100", "20 B$=" + deep, "30 END",
+                             "100 PRINT \"ERR\";ERR;STR$(ERL)+\"!\":RESUME 30"}));
+    EXPECT_EQ(answer("RUN"), printed("ERR 16  20!"));
+}
+
 TEST_F(BasicStrings, MachineFunctions)
 {
     EXPECT_EQ(output("POKE 30000,171:PRINT PEEK(30000)"), printed(" 171"));

@@ -130,6 +130,19 @@ TEST_F(BasicPrograms, InputTakesTypedAnswers)
     });
 }
 
+// The answer is what was typed after the prompt, whatever it begins with.
+TEST_F(BasicPrograms, AnAnswerThatBeginsLikeThePromptIsKeptWhole)
+{
+    check({
+        {{"10 INPUT \"A\",Q$:PRINT \"[\";Q$;\"]\""}, "RUN", "AAPPLE\n[APPLE]\n", "APPLE\n"},
+        {{"10 LINE INPUT \"ABC\";L$:PRINT \"[\";L$;\"]\""}, "RUN", "ABCABCXYZ\n[ABCXYZ]\n", "ABCXYZ\n"},
+        {{"10 INPUT \"7\",N:PRINT N"}, "RUN", "777\n 77\n", "77\n"},
+        {{"10 INPUT Q$:PRINT \"[\";Q$;\"]\""}, "RUN", "? ? X\n[? X]\n", "? X\n"},
+        {{"10 INPUT \"N\";A,B:PRINT A+B"}, "RUN", "N? N\n?Redo\nN? 1\n?? ?? 2\n?Redo\nN? 1,2\n 3\n",
+         "N\n1\n?? 2\n1,2\n"},
+    });
+}
+
 TEST_F(BasicPrograms, InputAsksForTheValuesStillMissing)
 {
     check({

@@ -279,6 +279,21 @@ TEST_F(BasicPrograms, UserFunctionsGiveTheirParametersBack)
     });
 }
 
+// A function named with % is an integer function (its value loses its
+// fraction toward 0, as A%=7.5 does), distinct from the same name without
+// it; one named with $ gives a string.
+TEST_F(BasicPrograms, UserFunctionsHaveTheTypeOfTheirName)
+{
+    check({
+        {{"10 DEF FNI%(X)=X*2.5:PRINT FNI%(3);FNI%(-3)"}, "RUN", " 7 -7\n"},
+        {{"10 DEF FNI%(X)=X*2.5", "20 DEF FNI(X)=X+.5", "30 PRINT FNI(3);FNI%(3);FNI!(3)"}, "RUN", " 3.5  7  3.5\n"},
+        {{"10 DEF FNJ%(X)=X+40000", "20 PRINT FNJ%(1)"}, "RUN", "Overflow in 20\n"},
+        {{"10 DEF FNJ(X)=X+40000", "20 PRINT FNJ(1):PRINT FNJ%(1)"}, "RUN", " 40001\nUndefined user function in 20\n"},
+        {{"10 DEFINT K:DEF FNK(X)=X/4", "20 PRINT FNK(7);FNK%(7)"}, "RUN", " 1  1\n"},
+        {{"10 DEF FNS$(A)=\"<\"+STR$(A)+\">\":DEF FNS(A)=-A", "20 PRINT FNS$(1);FNS(2)"}, "RUN", "< 1>-2\n"},
+    });
+}
+
 TEST_F(BasicPrograms, AnErrorInsideAUserFunctionGivesItsParameterBack)
 {
     check({

@@ -15,6 +15,9 @@ TEST_F(BasicConsole, StatementsAndFunctions)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"PRINT USING \"##.##\";3.14159;2.5", " 3.14 2.50\n"},
         {"PRINT USING \"!\";\"HELLO\"", "H\n"},
+        // A format without a field is printed once, then refused.
+        {"PRINT USING \"ABC\";1", "ABC\nIllegal function call\n"},
+        {"PRINT USING \"AB#\";1;2", "AB1AB2\n"},
         {"PRINT 1;:PRINT 2", " 1  2\n"},
         {"PRINT \"A\";TAB(3);\"B\";TAB(1);\"C\"", "A  B\n C\n"},
         {"PRINT \"1234567890123456789012345678\",\"X\"", "1234567890123456789012345678\nX\n"},

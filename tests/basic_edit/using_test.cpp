@@ -174,7 +174,8 @@ TEST_F(Using, Errors)
     const std::string illegal = "error " + std::to_string(sym("E_ILLEGAL_FUNCTION"));
     const std::string mismatch = "error " + std::to_string(sym("E_TYPE_MISMATCH"));
     EXPECT_EQ(print_using("", {number("1")}), illegal);
-    EXPECT_EQ(print_using("ABC", {number("1")}), "ABCABC" + illegal);
+    EXPECT_EQ(print_using("ABC", {number("1")}), "ABC" + illegal);  // printed once
+    EXPECT_EQ(print_using("AB#", {number("1"), number("2"), string("x")}), "AB1AB2AB" + mismatch);
     EXPECT_EQ(print_using("&", {number("1")}), mismatch);
     EXPECT_EQ(print_using("##", {string("x")}), mismatch);
     EXPECT_EQ(print_using("<##>", {number("1"), string("x")}), "< 1><" + mismatch);

@@ -160,7 +160,7 @@ TEST_F(Editing, PrintUsing)
         EXPECT_EQ(output(c.statement), c.shown) << c.statement;
     set_language(1);
     EXPECT_EQ(output("PRINT USING \"##\";\"x\""), "Type mismatch\n");
-    EXPECT_EQ(output("PRINT USING \"abc\";1"), "abcabc\nIllegal function call\n");
+    EXPECT_EQ(output("PRINT USING \"abc\";1"), "abc\nIllegal function call\n");
 }
 
 TEST_F(Editing, ErrorMessagesInBothLanguages)

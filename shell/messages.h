@@ -64,10 +64,9 @@ enum MessageNumber : int {
     msg_right = 54,
     msg_space_bar = 55,
     msg_keypad = 56,  // the keypad keys' mark on the keyboard page
-    msg_unknown_key = 57,
-    msg_video_mode_fatal = 58,
-    msg_disk_wrong_size = 59,
-    msg_cartridge_invalid = 60,
+    msg_video_mode_fatal = 57,
+    msg_disk_wrong_size = 58,
+    msg_cartridge_invalid = 59,
 };
 
 // Message n in the current language ("" for a number outside 0..63).

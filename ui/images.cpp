@@ -433,28 +433,33 @@ void build_button_images()
     }
 }
 
+bool build_key_picture(int k, const char* label)
+{
+    PanelLock lock;
+    const HotSpot& key = key_hotspots[k];
+    build_key_image(k, key.w, key.h);
+    if (!label || label[0] == '\0')
+        return true;
+    const ImagePair& pair = ui_images[k];
+    if (label[0] == '[') {
+        switch (label[1]) {
+        case 'd': draw_glyph_pair(pair, glyph_right.data(), 5, 16); break;
+        case 'g': draw_glyph_pair(pair, glyph_left.data(), 5, 16); break;
+        case 'h': draw_glyph_pair(pair, glyph_up.data(), 5, 16); break;
+        case 'b': draw_glyph_pair(pair, glyph_down.data(), 5, 16); break;
+        default: draw_glyph_pair(pair, glyph_return.data(), 5, 16); break;
+        }
+        return true;
+    }
+    // No failure code is assigned to the key label copy; a missing
+    // picture is reported where it is used.
+    return draw_label(pair, font_sans_9, label, 3, 2, 24, 0, 0);
+}
+
 void build_key_images()
 {
     PanelLock lock;
-    for (int i = 0; i < static_cast<int>(key_hotspots.size()); ++i) {
-        const HotSpot& key = key_hotspots[i];
-        build_key_image(i, key.w, key.h);
-        if (!key.label || key.label[0] == '\0')
-            continue;
-        const ImagePair& pair = ui_images[i];
-        if (key.label[0] == '[') {
-            switch (key.label[1]) {
-            case 'd': draw_glyph_pair(pair, glyph_right.data(), 5, 16); break;
-            case 'g': draw_glyph_pair(pair, glyph_left.data(), 5, 16); break;
-            case 'h': draw_glyph_pair(pair, glyph_up.data(), 5, 16); break;
-            case 'b': draw_glyph_pair(pair, glyph_down.data(), 5, 16); break;
-            default: draw_glyph_pair(pair, glyph_return.data(), 5, 16); break;
-            }
-            continue;
-        }
-        // No failure code is assigned to the key label copy; a missing
-        // picture is reported where it is used.
-        if (!draw_label(pair, font_sans_9, key.label, 3, 2, 24, 0, 0))
+    for (int k = 0; k < static_cast<int>(key_hotspots.size()); ++k)
+        if (!build_key_picture(k, key_shown_label(k).c_str()))
             return;
-    }
 }

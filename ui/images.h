@@ -100,6 +100,9 @@ extern const std::array<uint32_t, 2> glyph_next;
 
 void build_button_images();
 void build_key_images();
+// Builds (or re-builds) key picture k with a label; false when rendering the
+// label failed (reported).
+bool build_key_picture(int k, const char* label);
 // Builds (or re-builds, releasing the old pair) one picture pair without label.
 void build_button_image(int index, int w, int h);
 void build_key_image(int index, int w, int h);

@@ -41,9 +41,25 @@ std::array<HotSpot, 10> make_joystick_hotspots()
     return table;
 }
 
+constexpr int directions_per_joystick = 4;
+constexpr int first_fire_function = 8;
+
 }  // namespace
 
 std::array<HotSpot, 10> joystick_hotspots = make_joystick_hotspots();
+
+std::string joystick_shown_label(int j)
+{
+    if (j < 0 || j >= static_cast<int>(joystick_hotspots.size()))
+        return "";
+    char text[64];
+    if (j < first_fire_function)
+        std::snprintf(text, sizeof text, "[%d] %s", j / directions_per_joystick,
+                      message(msg_up + j % directions_per_joystick));
+    else
+        std::snprintf(text, sizeof text, "[%d] action", j - first_fire_function);
+    return text;
+}
 std::array<HotSpot, 2> joystick_layout_buttons = {{
     {"[defaut]", 10, 209, 0, 0, image_wide_first},
     {"[sauver]", 228, 209, 0, 0, image_wide_second},
@@ -98,6 +114,7 @@ const MappingPage joystick_page = {
     &joystick_map,
     &joystick_layout_buttons,
     msg_emulated_function,
+    joystick_shown_label,
     make_rect(80, 154, 140, 15),
     make_rect(230, 154, 180, 15),
     reset_joystick_map,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "ui/images.h"
 
@@ -10,6 +11,10 @@
 extern std::array<HotSpot, 10> joystick_hotspots;
 // Restore and save buttons of the page; sizes filled by build_button_images.
 extern std::array<HotSpot, 2> joystick_layout_buttons;
+
+// Function j's name as the page shows it in the current language ("[0] up",
+// "[1] action").
+std::string joystick_shown_label(int j);
 
 void open_joystick_page();
 // Redraws the two information lines: the last host key pressed and the

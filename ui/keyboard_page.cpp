@@ -1,6 +1,7 @@
 #include "ui/keyboard_page.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -54,9 +55,25 @@ std::array<HotSpot, 84> make_key_hotspots()
     return table;
 }
 
+constexpr int space_bar_key = 52;
+// The keypad keys' legends end with this mark ("  1   pad").
+constexpr std::string_view keypad_mark = "pad";
+
 }  // namespace
 
 std::array<HotSpot, 84> key_hotspots = make_key_hotspots();
+
+std::string key_shown_label(int k)
+{
+    if (k < 0 || k >= static_cast<int>(key_hotspots.size()))
+        return "";
+    if (k == space_bar_key)
+        return message(msg_space_bar);
+    std::string label = key_hotspots[k].label;
+    if (label.size() > keypad_mark.size() && label.ends_with(keypad_mark))
+        label.replace(label.size() - keypad_mark.size(), keypad_mark.size(), message(msg_keypad));
+    return label;
+}
 std::array<HotSpot, 2> keyboard_layout_buttons = {{
     {"[defaut]", 56, 249, 0, 0, image_wide_first},
     {"[sauver]", 274, 249, 0, 0, image_wide_second},
@@ -117,6 +134,8 @@ void open_keyboard_page()
         std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(msg_emulated_key));
         draw_text_field(panel_surface, text, make_rect(126, 215, 370, 15), style_grey);
         draw_text_field(panel_surface, message(msg_click_to_change), make_rect(126, 230, 370, 15), style_grey);
+        // The space bar's word follows the language.
+        build_key_picture(space_bar_key, key_shown_label(space_bar_key).c_str());
         for (const HotSpot& key : key_hotspots)
             show_picture(key, false);
         prepare_layout_buttons();
@@ -141,8 +160,10 @@ const MappingPage keyboard_page = {
     &key_map,
     &keyboard_layout_buttons,
     msg_emulated_key,
+    key_shown_label,
     make_rect(56, 194, 140, 15),
-    make_rect(321, 194, 185, 15),
+    // wide enough for the longest legend in either language
+    make_rect(321, 194, 205, 15),
     reset_key_map,
     save_key_layout_to_file,
 };

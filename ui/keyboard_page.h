@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "ui/images.h"
 
@@ -9,6 +10,11 @@
 extern std::array<HotSpot, 84> key_hotspots;
 // Restore and save buttons of the page; sizes filled by build_button_images.
 extern std::array<HotSpot, 2> keyboard_layout_buttons;
+
+// Key k's legend as the page shows it in the current language: the space
+// bar's word and the keypad's mark are translated; every other legend is
+// the TO9+ key's own.
+std::string key_shown_label(int k);
 
 void open_keyboard_page();
 // Redraws the two information lines: the last host key pressed and the

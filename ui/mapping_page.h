@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include <SDL.h>
 
@@ -18,11 +19,15 @@ struct MappingPage {
     std::array<uint8_t, 256>* map;    // host key code -> target
     std::array<HotSpot, 2>* buttons;  // restore, save
     int target_message;               // what the page calls a target
+    std::string (*target_name)(int);  // a target's name in the current language
     SDL_Rect key_line;                // "0xNN = name" of the last host key
     SDL_Rect target_line;             // "<target_message> : <target>"
     void (*restore)();                // puts the standard layout back
     void (*save)();                   // writes the layout to the settings file
 };
+
+// SDL's name of a host key, in the current language.
+const char* host_key_name(int sym);
 
 // Draws the two lines for the last host key pressed (the page must be open).
 void show_mapping_correspondence(const MappingPage& page);

@@ -9,6 +9,7 @@
 #include "pages_support.h"
 #include "ui/joystick_page.h"
 #include "ui/keyboard_page.h"
+#include "ui/mapping_page.h"
 
 namespace {
 
@@ -50,6 +51,40 @@ std::string key_name(int sym)
     return SDL_GetKeyName(static_cast<SDLKey>(sym));
 }
 
+// Whether a key cap carries `label` as build_key_images draws it (9-point
+// sans at (3, 2)): dark where the label's ink is solid, the cap's face
+// where the label has none.
+::testing::AssertionResult cap_shows(SDL_Surface* cap, const char* label)
+{
+    SDL_Surface* text = TTF_RenderText_Blended(font_sans_9, label, SDL_Color{0, 0, 0, 0});
+    if (!cap || !text)
+        return ::testing::AssertionFailure() << "no picture";
+    const SDL_Color face{200, 208, 212, 0};
+    int wrong = 0, ink = 0;
+    SDL_LockSurface(text);
+    for (int y = 0; y < text->h && 2 + y < cap->h - 6; ++y) {
+        for (int x = 0; x < text->w + 8 && 3 + x < cap->w - 3; ++x) {
+            Uint8 r, g, b, a = 0;
+            if (x < text->w) {
+                const Uint32 pixel = static_cast<const Uint32*>(text->pixels)[y * text->pitch / 4 + x];
+                SDL_GetRGBA(pixel, text->format, &r, &g, &b, &a);
+            }
+            const SDL_Color shown = pixel_colour(cap, 3 + x, 2 + y);
+            if (a > 200) {
+                ++ink;
+                wrong += shown.r > 100;
+            } else if (a == 0) {
+                wrong += !same_colour(shown, face);
+            }
+        }
+    }
+    SDL_UnlockSurface(text);
+    SDL_FreeSurface(text);
+    if (wrong == 0 && ink > 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels disagree with \"" << label << "\" (" << ink << " ink)";
+}
+
 // A settings file holding only its 64-byte header, opened as at start-up.
 void start_with_header_only()
 {
@@ -83,7 +118,7 @@ protected:
 };
 
 SDL_Rect key_info_code() { return make_rect(56, 194, 140, 15); }
-SDL_Rect key_info_target() { return make_rect(321, 194, 185, 15); }
+SDL_Rect key_info_target() { return make_rect(321, 194, 205, 15); }
 
 TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
 {
@@ -92,17 +127,23 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
         const char* title;
         const char* first;
         const char* second;
+        const char* no_key;
         const char* none;
         const char* restore;
         const char* save;
+        const char* space_bar;
     };
     const Expected cases[] = {
         {1, "Keyboard layout", "Press a key to show the  emulated TO9+ key.",
-         "Click a button in the picture to make a change.", "emulated TO9+ key : none", "Restore standard layout",
-         "Save customized layout"},
+         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
+         "Restore standard layout", "Save customized layout", "SPACE"},
         {0, "Disposition du clavier", "Appuyez sur une touche pour voir la  touche TO9+ \xe9mul\xe9" "e.",
-         "Cliquez sur l'image pour changer la correspondance.", "touche TO9+ \xe9mul\xe9" "e : aucune",
-         "R\xe9tablir la disposition standard", "Sauver la disposition personnalis\xe9" "e"},
+         "Cliquez sur l'image pour changer la correspondance.", "0x00 = touche inconnue",
+         "touche TO9+ \xe9mul\xe9" "e : aucune", "R\xe9tablir la disposition standard",
+         "Sauver la disposition personnalis\xe9" "e", "ESPACE"},
+        {1, "Keyboard layout", "Press a key to show the  emulated TO9+ key.",
+         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
+         "Restore standard layout", "Save customized layout", "SPACE"},
     };
     for (const Expected& e : cases) {
         settings.language = e.language;
@@ -117,8 +158,10 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
         EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 5, 514, 15), e.title, title_field, nullptr, true));
         EXPECT_TRUE(shows_text(panel_surface, make_rect(126, 215, 370, 15), e.first, grey_field));
         EXPECT_TRUE(shows_text(panel_surface, make_rect(126, 230, 370, 15), e.second, grey_field));
-        EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x00 = " + key_name(0), grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, key_info_code(), e.no_key, grey_field));
         EXPECT_TRUE(shows_text(panel_surface, key_info_target(), e.none, grey_field));
+        EXPECT_TRUE(cap_shows(ui_images[52].normal, e.space_bar));
+        EXPECT_TRUE(cap_shows(ui_images[52].pressed, e.space_bar));
         const SDL_Color face{200, 208, 212, 0};
         EXPECT_TRUE(shows_text(ui_images[100].normal, make_rect(2, 2, 210, 16), e.restore, face));
         EXPECT_TRUE(shows_text(ui_images[101].pressed, make_rect(2, 2, 210, 16), e.save, face));
@@ -130,6 +173,37 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
         }
         for (const HotSpot& b : keyboard_layout_buttons)
             EXPECT_EQ(picture_mismatches(panel_surface, b.x, b.y, ui_images[b.image].normal), 0) << b.label;
+    }
+}
+
+// The space bar's word and the keypad's mark follow the language; the
+// other legends are the TO9+ keys' own.
+TEST_F(KeyboardPage, TheSpaceBarAndTheKeypadAreNamedInTheLanguage)
+{
+    struct Case {
+        int language;
+        const char* space;
+        const char* keypad_one;
+    };
+    // The whole line shows, up to the last letter of the longest legend.
+    for (const Case& c : {Case{1, "emulated TO9+ key : SPACE", "emulated TO9+ key :   1   pad"},
+                          Case{0, "touche TO9+ \xe9mul\xe9" "e : ESPACE", "touche TO9+ \xe9mul\xe9" "e :   1   pav\xe9"}}) {
+        settings.language = c.language;
+        open_menu_row(1);
+        on_key_down(SDLK_SPACE, 57);
+        EXPECT_TRUE(shows_text(panel_surface, key_info_target(), c.space, grey_field));
+        on_key_up(SDLK_SPACE, 57);
+        on_key_down(SDLK_KP1, 79);
+        EXPECT_TRUE(shows_text(panel_surface, key_info_target(), c.keypad_one, grey_field));
+        on_key_up(SDLK_KP1, 79);
+        EXPECT_EQ(key_shown_label(21), c.language ? "  1   pad" : "  1   pav\xe9");
+        EXPECT_EQ(key_shown_label(2), "  Y");
+        for (int k = 0; k < 84; ++k) {
+            const std::string line = std::string(message(msg_emulated_key)) + " : " + key_shown_label(k);
+            int w = 0, h = 0;
+            ASSERT_EQ(TTF_SizeText(font_sans_11, line.c_str(), &w, &h), 0);
+            EXPECT_LE(w, text_field_room(key_info_target().w)) << line;
+        }
     }
 }
 
@@ -319,12 +393,14 @@ TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
         const char* first;
         const char* second;
         const char* none;
+        const char* no_key;
     };
     const Expected cases[] = {
         {1, "Joystick emulation", "Press a key to show the  emulated function.",
-         "Click a button in the picture to make a change.", "emulated function : none"},
+         "Click a button in the picture to make a change.", "emulated function : none", "0x00 = unknown key"},
         {0, "Emulation des manettes", "Appuyez sur une touche pour voir la  fonction \xe9mul\xe9" "e.",
-         "Cliquez sur l'image pour changer la correspondance.", "fonction \xe9mul\xe9" "e : aucune"},
+         "Cliquez sur l'image pour changer la correspondance.", "fonction \xe9mul\xe9" "e : aucune",
+         "0x00 = touche inconnue"},
     };
     for (const Expected& e : cases) {
         settings.language = e.language;
@@ -339,7 +415,7 @@ TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
         EXPECT_TRUE(shows_text(panel_surface, make_rect(80, 190, 370, 15), e.second, grey_field));
         EXPECT_TRUE(shows_text(panel_surface, make_rect(136, 132, 20, 15), "[0]", grey_field));
         EXPECT_TRUE(shows_text(panel_surface, make_rect(294, 132, 20, 15), "[1]", grey_field));
-        EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), "0x00 = " + key_name(0), grey_field));
+        EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), e.no_key, grey_field));
         EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), e.none, grey_field));
         for (const HotSpot& f : joystick_hotspots)
             EXPECT_EQ(picture_mismatches(panel_surface, f.x, f.y, ui_images[f.image].normal), 0) << f.label;
@@ -354,8 +430,41 @@ TEST_F(JoystickPage, KeypadFiveIsJoystickZeroUp)
     open_menu_row(2);
     on_key_down(SDLK_KP5, 76);
     EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), "0x8c = " + key_name(SDLK_KP5), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [0] haut", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [0] up", grey_field));
     on_key_up(SDLK_KP5, 76);
+}
+
+// Every function's name and the host keys' names in both languages.
+TEST_F(JoystickPage, FunctionAndHostKeyNamesFollowTheLanguage)
+{
+    const char* const english[] = {"[0] up", "[0] down", "[0] left", "[0] right", "[1] up",
+                                   "[1] down", "[1] left", "[1] right", "[0] action", "[1] action"};
+    const char* const french[] = {"[0] haut", "[0] bas", "[0] gauche", "[0] droite", "[1] haut",
+                                  "[1] bas", "[1] gauche", "[1] droite", "[0] action", "[1] action"};
+    for (int j = 0; j < 10; ++j) {
+        settings.language = 1;
+        EXPECT_EQ(joystick_shown_label(j), english[j]);
+        settings.language = 0;
+        EXPECT_EQ(joystick_shown_label(j), french[j]);
+    }
+    struct Case {
+        int sym;
+        const char* english;
+        const char* french;
+    };
+    for (const Case& c : {Case{SDLK_LSHIFT, "left shift", "maj gauche"}, Case{SDLK_SPACE, "space", "espace"},
+                          Case{SDLK_RETURN, "return", "entr\xe9" "e"}, Case{SDLK_a, "a", "a"},
+                          Case{SDLK_KP5, "[5]", "[5]"}}) {
+        settings.language = 1;
+        EXPECT_STREQ(host_key_name(c.sym), c.english);
+        settings.language = 0;
+        EXPECT_STREQ(host_key_name(c.sym), c.french);
+    }
+    // On the page, in French: keypad 2 drives joystick 0 down.
+    open_menu_row(2);
+    on_key_down(SDLK_KP2, 80);
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "fonction \xe9mul\xe9" "e : [0] bas", grey_field));
+    on_key_up(SDLK_KP2, 80);
 }
 
 TEST_F(JoystickPage, ClickingAFunctionGivesItTheLastHostKey)

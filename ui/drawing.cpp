@@ -148,6 +148,46 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
     return true;
 }
 
+std::string fitted_text(const char* text, TTF_Font* font, int room)
+{
+    static constexpr const char ellipsis[] = "...";
+    if (!text || !font)
+        return text ? text : "";
+    PanelLock lock;
+    TTF_SetFontStyle(font, TTF_STYLE_NORMAL);
+    auto width_of = [&](const std::string& s) {
+        int w = 0, h = 0;
+        return TTF_SizeText(font, s.c_str(), &w, &h) == 0 ? w : room + 1;
+    };
+    std::string whole = text;
+    if (width_of(whole) <= room)
+        return whole;
+    // The longest start of the text that fits with the dots after it: the
+    // widths grow with the length, so a binary search finds it.
+    std::size_t fits = 0, beyond = whole.size();
+    while (beyond - fits > 1) {
+        const std::size_t middle = (fits + beyond) / 2;
+        if (width_of(whole.substr(0, middle) + ellipsis) <= room)
+            fits = middle;
+        else
+            beyond = middle;
+    }
+    // Spaces and dots just before the dots would read as part of them.
+    std::string start = whole.substr(0, fits);
+    while (!start.empty() && (start.back() == ' ' || start.back() == '.'))
+        start.pop_back();
+    if (start.empty() && width_of(ellipsis) > room)
+        return "";
+    return start + ellipsis;
+}
+
+bool draw_fitted_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font)
+{
+    if (!font)
+        font = font_sans_11;
+    return draw_text_field_in(surface, fitted_text(text, font, text_field_visible(rect.w)).c_str(), rect, style, font);
+}
+
 std::vector<std::string> wrap_text(const std::string& text, TTF_Font* font, int width)
 {
     auto fits = [&](const std::string& line) {

@@ -65,12 +65,26 @@ SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour);
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style);
 // The same in another font than the 11-point one.
 bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font);
+// The text as it fits `room` pixels in `font` (normal style): whole when it
+// fits, else as many of its first letters as fit followed by "..." (spaces
+// and dots before them left out), or "" when not even the dots fit. A text
+// is never cut through a letter.
+std::string fitted_text(const char* text, TTF_Font* font, int room);
+// draw_text_field with the text fitted to the field (fitted_text), in the
+// 11-point font or the one given.
+bool draw_fitted_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style,
+                            TTF_Font* font = nullptr);
 // Splits `text` into lines that each fit `width` pixels in `font`, breaking
 // at spaces, and inside a word only when the word alone is too wide. No
 // font: one line.
 std::vector<std::string> wrap_text(const std::string& text, TTF_Font* font, int width);
-// How many pixels of a field's width its text may use (the rest is margin).
+// The width of the window through which a field's text is copied: it starts
+// 2 pixels left of the text, so that the text stands 2 pixels inside. A
+// text this wide shows whole but for the blank side of its last letter.
 constexpr int text_field_room(int field_width) { return field_width - 4; }
+// How many pixels of its text a field shows: the text is cut 6 pixels
+// before the field's right edge.
+constexpr int text_field_visible(int field_width) { return field_width - 6; }
 
 // Replaces panel_surface by a framed surface of panel_rect's size. When the
 // new surface cannot be created the old box stays as it was (and panel_rect

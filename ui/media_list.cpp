@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "machine/run_loop.h"
 #include "services/media.h"
@@ -12,11 +14,12 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
+#include "ui/host_name.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "shell/audio.h"
 
-std::array<std::array<char, media_name_size>, media_name_slots> media_names{};
+std::array<std::string, media_name_slots> media_names{};
 int media_count = 0;
 int list_first = 0;
 int list_end = 0;
@@ -30,9 +33,9 @@ namespace {
 // is loaded, even when the folder holds a file named by a single space.
 constexpr const char* unload_name = "/";
 
-bool ends_with_ignoring_case(const char* name, const char* suffix)
+bool ends_with_ignoring_case(const std::string& name, const char* suffix)
 {
-    const std::size_t n = std::strlen(name);
+    const std::size_t n = name.size();
     const std::size_t s = std::strlen(suffix);
     if (n < s)
         return false;
@@ -45,7 +48,10 @@ bool ends_with_ignoring_case(const char* name, const char* suffix)
     return true;
 }
 
-constexpr int list_width = 200;
+constexpr int list_width = 200;  // at least
+// A name's row: from box x 10, 12 pixels narrower than the box.
+constexpr int list_row_x = 10;
+constexpr int list_row_margin = 12;
 constexpr int list_row_height = 16;
 // The list's rows besides the names: "[unload]" with the frame, and the
 // page-turning row.
@@ -80,17 +86,12 @@ void scan_media_dir(const char* folder, const char* suffix)
     for (; entry != end && media_count < media_name_slots; entry.increment(error)) {
         if (error)
             break;
-        const std::string name = entry->path().filename().string();
-        auto& slot = media_names[media_count];
-        const std::size_t kept = std::min(name.size(), slot.size() - 1);
-        std::memcpy(slot.data(), name.data(), kept);
-        slot[kept] = '\0';
-        if (ends_with_ignoring_case(slot.data(), suffix))
-            ++media_count;
+        std::string name = entry->path().filename().string();
+        if (ends_with_ignoring_case(name, suffix))
+            media_names[media_count++] = std::move(name);
     }
     // Plain byte order: upper-case letters before lower-case ones.
-    std::sort(media_names.begin(), media_names.begin() + media_count,
-              [](const auto& a, const auto& b) { return std::strcmp(a.data(), b.data()) < 0; });
+    std::sort(media_names.begin(), media_names.begin() + media_count);
 }
 
 void open_media_list(int kind)
@@ -109,17 +110,34 @@ void open_media_list(int kind)
     const bool pages = more_than_one_page();
 
     PanelLock lock;
-    const int x = std::max(0, std::min(status_icon_x(status_hotspots[kind]), settings.window_width - list_width));
-    if (!replace_panel(make_rect(x, status_bar_height, list_width, list_row_height * n + list_frame_rows + (pages ? list_turn_row : 0))))
+    // As wide as the widest text it shows, within the window; a name wider
+    // than that ends with "...".
+    std::vector<std::string> shown;
+    int widest = 0;
+    auto measure = [&](const std::string& text) {
+        int w = 0, h = 0;
+        if (font_sans_11 && TTF_SizeText(font_sans_11, text.c_str(), &w, &h) == 0)
+            widest = std::max(widest, w);
+    };
+    for (int j = 0; j < n; ++j) {
+        shown.push_back(shown_name(media_names[list_first + j]));
+        measure(shown.back());
+    }
+    // The narrowest box whose rows show `widest` pixels of text.
+    const int needed = widest + list_row_margin - text_field_visible(0);
+    const int width = std::clamp(needed, list_width, std::max(list_width, settings.window_width));
+    const int x = std::max(0, std::min(status_icon_x(status_hotspots[kind]), settings.window_width - width));
+    if (!replace_panel(make_rect(x, status_bar_height, width, list_row_height * n + list_frame_rows + (pages ? list_turn_row : 0))))
         return;
     const int box = panel_generation;
     auto row = [&](int y, const char* text) {
         if (panel_generation == box)
-            draw_text_field(panel_surface, text, make_rect(10, y, 188, 14), style_grey);
+            draw_fitted_text_field(panel_surface, text, make_rect(list_row_x, y, width - list_row_margin, 14),
+                                   style_grey);
     };
     row(4, message(msg_unload));
     for (int j = 0; j < n; ++j)
-        row(20 + 16 * j, media_names[list_first + j].data());
+        row(20 + 16 * j, shown[static_cast<std::size_t>(j)].c_str());
     if (pages)
         row(20 + 16 * n, message(list_end == media_count ? msg_back_to_first : msg_next_page));
     if (panel_generation != box)
@@ -142,8 +160,8 @@ void click_media_list()
     if (j < n) {
         // Copied: the open operation may end up redrawing boxes, and the
         // names stay valid only until the next scan.
-        std::array<char, media_name_size> name = media_names[list_first + j];
-        open_chosen(kind, name.data());
+        const std::string name = media_names[list_first + j];
+        open_chosen(kind, name.c_str());
         return;
     }
     if (j == n && more_than_one_page()) {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 constexpr int media_name_slots = 500;
-constexpr int media_name_size = 32;   // 31 characters and the terminating zero
 constexpr int media_list_page = 20;   // names to a page, in a window tall enough
 
 // The names a page shows at the window's height: as many as fit below the
@@ -12,8 +12,10 @@ constexpr int media_list_page = 20;   // names to a page, in a window tall enoug
 // media_list_page, so that every row of the list can be pressed.
 int media_list_page_size();
 
-// The names of the last scan, sorted byte-wise; media_count of them are valid.
-extern std::array<std::array<char, media_name_size>, media_name_slots> media_names;
+// The host names of the last scan, whole, sorted byte-wise; media_count of
+// them are valid. The list shows them in Latin-1 (ui/host_name.h) and opens
+// them by these names.
+extern std::array<std::string, media_name_slots> media_names;
 extern int media_count;
 
 // Index of the first name shown on the current page (0, 20, 40, ... in a
@@ -28,12 +30,13 @@ extern int list_end;
 extern const std::array<const char*, 3> media_suffixes;
 
 // Fills media_names and media_count with the names in the folder that end
-// with the suffix (letter case ignored), each cut to 31 characters before
-// the test, at most 500, then sorts them.
+// with the suffix (letter case ignored), at most 500, then sorts them.
 void scan_media_dir(const char* folder, const char* suffix);
 
 // Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
-// current page; sets ui_mode to ui_media_lists + kind. Without files nothing changes.
+// current page; sets ui_mode to ui_media_lists + kind. Without files nothing
+// changes. The list is wide enough for its widest name, as far as the
+// window allows.
 void open_media_list(int kind);
 // A press inside the open list (ui_mode ui_tape_list..ui_cartridge_list).
 void click_media_list();

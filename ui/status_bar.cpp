@@ -8,6 +8,7 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "ui/drawing.h"
+#include "ui/host_name.h"
 #include "ui/panel.h"
 
 std::array<HotSpot, 5> status_hotspots = {{
@@ -20,11 +21,17 @@ std::array<HotSpot, 5> status_hotspots = {{
 
 namespace {
 
+// The left part of the bar, from the left: the counter, "k7" and the tape
+// name, "fd" and the disk name, "memo" and the cartridge name. The three
+// name fields are as wide as each other: 100 pixels where the window has
+// room for them, less in a narrow window, so that each keeps a share.
 constexpr int name_field_width = 100;
-constexpr int name_field_x[3] = {80, 210, 362};
-// The name fields that narrow in a small window: tape and disk.
-constexpr int narrowing_fields = 2;
-// The gap kept between the icons from the left and "Options".
+constexpr int first_name_field_x = 80;
+// From the end of a name field to the next icon, and from an icon to its
+// name field.
+constexpr int gap_after_field = 6;
+constexpr int gap_after_icon = 2;
+// The gap kept between the cartridge name and "Options".
 constexpr int icon_gap = 2;
 
 int options_x()
@@ -32,40 +39,54 @@ int options_x()
     return status_hotspots[3].x + settings.window_width;
 }
 
-// How many pixels each narrowing field gives up at the window's width.
-int name_field_shrink()
+int icon_width(int index)
 {
-    const HotSpot& memo = status_hotspots[2];
-    const int overlap = memo.x + memo.w + icon_gap - options_x();
-    if (overlap <= 0)
-        return 0;
-    return std::min((overlap + narrowing_fields - 1) / narrowing_fields, name_field_width);
+    const HotSpot& icon = status_hotspots[index];
+    if (icon.w > 0)
+        return icon.w;
+    const SDL_Surface* picture = ui_images[icon.image].normal;
+    return picture ? picture->w : 0;
 }
 
-// How far a point of the bar's left part moves left: by the shrink of each
-// narrowing field that lies before it.
-int left_part_shift(int x)
+// The name fields' common width at the window's width.
+int name_width()
 {
-    int fields = 0;
-    for (int k = 0; k < narrowing_fields; ++k)
-        fields += name_field_x[k] < x ? 1 : 0;
-    return fields * name_field_shrink();
+    const int fixed = first_name_field_x + 2 * (gap_after_field + gap_after_icon) + icon_width(1) + icon_width(2);
+    const int room = options_x() - icon_gap - fixed;
+    return std::clamp(room / 3, 0, name_field_width);
+}
+
+// Where name field `kind` begins; the icon of kind k + 1 stands right
+// after field k.
+int name_field_x(int kind)
+{
+    int x = first_name_field_x;
+    for (int k = 0; k < kind; ++k)
+        x += name_width() + gap_after_field + icon_width(k + 1) + gap_after_icon;
+    return x;
 }
 
 }  // namespace
 
 int status_icon_x(const HotSpot& icon)
 {
-    return icon.x < 0 ? icon.x + settings.window_width : icon.x - left_part_shift(icon.x);
+    if (icon.x < 0)
+        return icon.x + settings.window_width;
+    // "fd" and "memo" follow the name field before them.
+    for (int kind = 1; kind <= 2; ++kind)
+        if (icon.image == status_hotspots[kind].image)
+            return name_field_x(kind - 1) + name_width() + gap_after_field;
+    return icon.x;
 }
 
 SDL_Rect status_name_field(int kind)
 {
-    const int x = name_field_x[kind] - left_part_shift(name_field_x[kind]);
-    int w = kind < narrowing_fields ? name_field_width - name_field_shrink() : name_field_width;
-    if (kind >= narrowing_fields)
-        w = std::clamp(options_x() - icon_gap - x, 0, name_field_width);
-    return make_rect(x, 2, w, 15);
+    return make_rect(name_field_x(kind), 2, name_width(), 15);
+}
+
+TTF_Font* status_name_font()
+{
+    return name_width() < name_field_width ? font_sans_9 : font_sans_11;
 }
 
 int status_icon_y(const HotSpot& icon)
@@ -100,7 +121,8 @@ void redraw_status_bar()
     for (int kind = 0; kind < 3; ++kind) {
         const SDL_Rect field = status_name_field(kind);
         if (field.w > 0)
-            draw_text_field(status_bar_surface, names[kind]->c_str(), field, style_white);
+            draw_fitted_text_field(status_bar_surface, shown_name(*names[kind]).c_str(), field, style_white,
+                                   status_name_font());
     }
     for (const HotSpot& icon : status_hotspots) {
         if (copy_picture(ui_images[icon.image].normal, status_bar_surface, status_icon_x(icon), status_icon_y(icon)) < 0) {

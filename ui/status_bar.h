@@ -16,9 +16,9 @@
 extern std::array<HotSpot, 5> status_hotspots;
 
 // An icon's place in the window, negative coordinates resolved. In a
-// window too narrow for the bar's full layout the tape and disk name fields
-// give up width, and the icons after them move left with them, so that the
-// "memo" icon keeps clear of "Options": every icon keeps a part of its own.
+// window too narrow for the bar's full layout the name fields give up
+// width, and the "fd" and "memo" icons move left with them, so that every
+// icon and every name keeps a part of its own.
 int status_icon_x(const HotSpot& icon);
 int status_icon_y(const HotSpot& icon);
 
@@ -28,9 +28,13 @@ void redraw_status_bar();
 void draw_tape_counter();
 
 // The media names' fields on the bar (0 tape, 1 disk, 2 cartridge) at the
-// window's width; the cartridge field ends before "Options" and is empty
-// (zero wide) when no room is left for it.
+// window's width: 100 pixels each when there is room, else the room before
+// "Options" shared out evenly.
 SDL_Rect status_name_field(int kind);
+// The font of the names: the usual 11 points, 9 while the fields are
+// narrowed. A name that does not fit its field ends with "..." after its
+// last whole letter that fits (fitted_text).
+TTF_Font* status_name_font();
 
 // The counter's field, from the bar's left edge to the "k7" icon.
 inline const SDL_Rect tape_counter_field = {0, 2, 56, 15};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -272,6 +273,60 @@ TEST(HeadlessCommand, BareCommandsPrintTheirUsageAndTheVersion)
         ASSERT_GE(out.size(), version_line.size()) << tool;
         EXPECT_EQ(out.substr(out.size() - version_line.size()), version_line) << tool << ": " << out;
     }
+}
+
+// Dark pixels in a rectangle of a picture loaded from a BMP file.
+int dark_pixels(SDL_Surface* picture, int x0, int y0, int w, int h)
+{
+    int dark = 0;
+    SDL_LockSurface(picture);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            Uint32 pixel = 0;
+            const auto* p = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch +
+                            x * picture->format->BytesPerPixel;
+            std::memcpy(&pixel, p, picture->format->BytesPerPixel);
+            Uint8 r, g, b;
+            SDL_GetRGB(pixel, picture->format, &r, &g, &b);
+            dark += r < 128 && g < 128 && b < 128;
+        }
+    SDL_UnlockSurface(picture);
+    return dark;
+}
+
+// A machine started with media shows their names in the status bar of its
+// screenshot, as the window does; without media the fields stay blank.
+TEST(HeadlessCommand, TheShotShowsTheLoadedMediaInTheStatusBar)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    fs::create_directories(dir / "software");
+    for (const char* name : {"t.k7", "d.fd"})
+        std::ofstream(dir / "software" / name, std::ios::binary) << std::string(256, '\0');
+    fs::copy_file(fs::path(KAVREL_BINARY_DIR) / "software" / "rainbow.rom", dir / "software" / "rainbow.rom");
+    ASSERT_EQ(SDL_Init(0), 0);
+    const int field_x[] = {80, 210, 362};
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded);
+        const fs::path shot = dir / "shot.bmp";
+        int status = -1;
+        run_tool(dir,
+                 std::string(loaded ? "--tape t.k7 --disk d.fd --cartridge rainbow.rom " : "") +
+                     "--frames 5 --size 672x432 --shot " + shot.string(),
+                 status);
+        ASSERT_EQ(exit_code(status), 0) << file_text(dir / "stderr.txt");
+        SDL_Surface* picture = SDL_LoadBMP(shot.string().c_str());
+        ASSERT_NE(picture, nullptr) << SDL_GetError();
+        for (const int x : field_x) {
+            const int dark = dark_pixels(picture, x + 2, 3, 90, 13);
+            if (loaded)
+                EXPECT_GT(dark, 10) << "field at " << x;
+            else
+                EXPECT_EQ(dark, 0) << "field at " << x;
+        }
+        SDL_FreeSurface(picture);
+    }
+    SDL_Quit();
 }
 
 TEST(HeadlessCommand, RefusesMediaItCannotOpen)

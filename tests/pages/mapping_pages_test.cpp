@@ -202,7 +202,7 @@ TEST_F(KeyboardPage, TheSpaceBarAndTheKeypadAreNamedInTheLanguage)
             const std::string line = std::string(message(msg_emulated_key)) + " : " + key_shown_label(k);
             int w = 0, h = 0;
             ASSERT_EQ(TTF_SizeText(font_sans_11, line.c_str(), &w, &h), 0);
-            EXPECT_LE(w, text_field_room(key_info_target().w)) << line;
+            EXPECT_LE(w, text_field_visible(key_info_target().w)) << line;
         }
     }
 }

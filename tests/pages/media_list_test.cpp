@@ -168,28 +168,65 @@ TEST_F(MediaList, MoreThanFiveHundredFilesKeepTheFirstFiveHundred)
     EXPECT_EQ(cartridge_name, names[480]);
 }
 
-TEST_F(MediaList, LongNamesAreCutBeforeTheSuffixTest)
+// A long name is listed whole, the list grows wide enough to show it
+// whole, and choosing it loads it.
+TEST_F(MediaList, LongNamesAreListedShownAndOpenedWhole)
 {
-    // 34 characters: cut to 31 it no longer ends with ".k7".
-    make_media("abcdefghijklmnopqrstuvwxyz01234.k7");
-    // The first 31 characters end with ".k7": listed under the cut name.
-    const std::string cut = "abcdefghijklmnopqrstuvwxyz01.k7";
-    ASSERT_EQ(cut.size(), 31u);
-    make_media(cut + "x.k7");
+    settings.language = 1;
+    const std::string long_name = "a tape whose name runs on for quite a few more letters than 31.k7";
+    make_media(long_name);
+    make_media("abcdefghijklmnopqrstuvwxyz01.k7x.k7");
     make_media("short.k7");
     scan_media_dir(media_folder, ".k7");
-    const std::vector<std::string> names = listed_names();
-    EXPECT_EQ(names, (std::vector<std::string>{cut, "short.k7"}));
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{long_name, "abcdefghijklmnopqrstuvwxyz01.k7x.k7", "short.k7"}));
 
-    // The cut name names no file: choosing it loads no tape.
-    open_tape("short.k7");
-    ASSERT_EQ(tape_name, "short.k7");
     click_status_icon(0);
     ASSERT_EQ(ui_mode, ui_tape_list);
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeText(font_sans_11, long_name.c_str(), &w, &h), 0);
+    EXPECT_GT(panel_rect.w, 200);
+    const SDL_Rect row = make_rect(10, 20, panel_rect.w - 12, 14);
+    EXPECT_LE(w, text_field_visible(row.w));
+    EXPECT_LE(panel_rect.x + panel_rect.w, 672);
+    EXPECT_TRUE(shows_text(panel_surface, row, long_name, grey_field));
     press_row(0);
     EXPECT_EQ(ui_mode, ui_none);
-    EXPECT_EQ(tape_name, "");
-    EXPECT_EQ(tape_file, nullptr);
+    EXPECT_EQ(tape_name, long_name);
+    EXPECT_NE(tape_file, nullptr);
+
+    // Wider than the window: the list spans it, the name ends with "...".
+    ui_set_window(336, 216);
+    click_status_icon(0);
+    ASSERT_EQ(ui_mode, ui_tape_list);
+    EXPECT_EQ(panel_rect.x, 0);
+    EXPECT_EQ(panel_rect.w, 336);
+    const SDL_Rect narrow = make_rect(10, 20, 336 - 12, 14);
+    const std::string fitted = fitted_text(long_name.c_str(), font_sans_11, text_field_visible(narrow.w));
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
+    EXPECT_TRUE(shows_text(panel_surface, narrow, fitted, grey_field));
+    // "short.k7" is on the same page, whole.
+    EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 52, 336 - 12, 14), "short.k7", grey_field));
+}
+
+// UTF-8 host names show in Latin-1 (a character it lacks as "?") in the list
+// and in the status bar; the file opens by its host name.
+TEST_F(MediaList, Utf8NamesShowInLatinOneAndStillOpen)
+{
+    const std::string accented = "with space \xc3\xa9.fd";  // "é" in UTF-8
+    const std::string foreign = "\xd0\x96\xe2\x82\xac.fd";    // Cyrillic Zhe and the euro sign
+    make_media(accented, 256);
+    make_media(foreign, 256);
+    click_status_icon(1);
+    ASSERT_EQ(ui_mode, ui_disk_list);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(0), "with space \xe9.fd", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(1), "??.fd", grey_field));
+    press_row(0);
+    EXPECT_EQ(disk_name, accented);
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(1), "with space \xe9.fd", white_field));
+    click_status_icon(1);
+    press_row(1);
+    EXPECT_EQ(disk_name, foreign);
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(1), "??.fd", white_field));
 }
 
 TEST_F(MediaList, SuffixIgnoresCaseAndNamesSortByteWise)

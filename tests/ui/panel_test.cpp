@@ -166,8 +166,8 @@ TEST_F(StatusPressTest, IconsTakeOnlyPressesStrictlyInsideThem)
 TEST_F(StatusPressTest, AtTheSmallestWidthEveryIconTakesItsOwnPresses)
 {
     ui_set_window(336, 216);
-    // "memo" at 220..263, "Options" at 267..316, "?" at 319..333.
-    for (const int x : {221, 240, 263}) {
+    // "memo" at 184..227, "Options" at 267..316, "?" at 319..333.
+    for (const int x : {185, 200, 227}) {
         EXPECT_EQ(press(x, 10), 5) << x;  // memo: no cartridge file, the page stays
         EXPECT_EQ(list_first, 0) << x;
     }

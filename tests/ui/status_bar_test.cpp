@@ -13,6 +13,7 @@
 #include "ui/drawing.h"
 #include "ui/images.h"
 #include "ui/panel.h"
+#include "ui/host_name.h"
 #include "ui/status_bar.h"
 
 namespace {
@@ -59,7 +60,10 @@ TEST_F(StatusBarTest, NamesStandInTheirWhiteFields)
     ASSERT_NE(status_bar_surface, nullptr);
     EXPECT_EQ(field_mismatches(make_rect(80, 2, 100, 15), tape_name), 0);
     EXPECT_EQ(field_mismatches(make_rect(210, 2, 100, 15), disk_name), 0);
-    EXPECT_EQ(field_mismatches(make_rect(362, 2, 100, 15), cartridge_name), 0);  // cut at the field's edge
+    // Too wide: it ends with "..." after the last whole letter that fits.
+    const std::string fitted = fitted_text(cartridge_name.c_str(), font_sans_11, text_field_visible(100));
+    EXPECT_EQ(fitted, "a cartridge na...");
+    EXPECT_EQ(field_mismatches(make_rect(362, 2, 100, 15), fitted), 0);
     EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);  // no tape: empty counter
 
     // Background and bottom line across the window's width.
@@ -213,14 +217,14 @@ TEST_P(IconPlacementTest, IconsStandAtTheirPlacesTheRightOnesFromTheRightEdge)
 INSTANTIATE_TEST_SUITE_P(Widths, IconPlacementTest,
                          ::testing::Values(Placement{672, {56, 186, 316, 603, 655}},
                                            Placement{1344, {56, 186, 316, 1275, 1327}},
-                                           Placement{431, {56, 186, 316, 362, 414}},
-                                           Placement{430, {56, 185, 314, 361, 413}},
-                                           Placement{400, {56, 170, 284, 331, 383}},
-                                           Placement{336, {56, 138, 220, 267, 319}}));
+                                           Placement{533, {56, 186, 316, 464, 516}},
+                                           Placement{532, {56, 185, 314, 463, 515}},
+                                           Placement{400, {56, 141, 226, 331, 383}},
+                                           Placement{336, {56, 120, 184, 267, 319}}));
 
-// In a narrow window the tape and disk names give up width so that no icon
-// covers another: each shows whole, in the window, and no name field runs
-// under an icon.
+// In a narrow window the three names give up width alike so that no icon
+// covers another: each icon shows whole, in the window, no name field runs
+// under an icon, and every name keeps a field of its own.
 TEST_F(StatusBarTest, AtEveryWidthTheIconsShowWholeAndApart)
 {
     tape_name = "a tape name far too wide for any field.k7";
@@ -247,22 +251,90 @@ TEST_F(StatusBarTest, AtEveryWidthTheIconsShowWholeAndApart)
                 EXPECT_TRUE(field.x + field.w <= x || x + icon.w <= field.x) << "field " << kind << ", icon " << i;
             }
         }
-        // The tape and disk names keep a field at every width.
-        EXPECT_GE(status_name_field(0).w, 50);
-        EXPECT_GE(status_name_field(1).w, 50);
-        EXPECT_EQ(field_mismatches(status_name_field(0), tape_name), 0);
-        EXPECT_EQ(field_mismatches(status_name_field(1), disk_name), 0);
+        const std::string* names[] = {&tape_name, &disk_name, &cartridge_name};
+        for (int kind = 0; kind < 3; ++kind) {
+            EXPECT_GE(status_name_field(kind).w, 34) << kind;
+            EXPECT_EQ(status_name_field(kind).w, status_name_field(0).w) << kind;
+            EXPECT_LE(status_name_field(kind).x + status_name_field(kind).w, width - 69 - 2) << kind;
+            const std::string shown =
+                fitted_text(names[kind]->c_str(), status_name_font(), text_field_visible(status_name_field(kind).w));
+            EXPECT_EQ(text_mismatches(status_bar_surface, status_name_field(kind), shown.c_str(), status_name_font(),
+                                      false, white),
+                      0)
+                << kind;
+        }
     }
-    // The cartridge's field ends before "Options", or is left out.
-    ui_set_window(500, 216);
-    EXPECT_EQ(status_name_field(2).x, 362);
-    EXPECT_EQ(status_name_field(2).w, 500 - 69 - 2 - 362);
+    // The smallest window: three fields of 34 pixels.
     ui_set_window(336, 216);
-    EXPECT_EQ(status_name_field(2).w, 0);
     EXPECT_EQ(status_name_field(0).x, 80);
-    EXPECT_EQ(status_name_field(0).w, 52);
-    EXPECT_EQ(status_name_field(1).x, 162);
-    EXPECT_EQ(status_name_field(1).w, 52);
+    EXPECT_EQ(status_name_field(1).x, 144);
+    EXPECT_EQ(status_name_field(2).x, 230);
+    EXPECT_EQ(status_name_field(2).w, 34);
+}
+
+// A name too wide for its field ends with "..." after its last whole
+// letter that fits, at every zoom; the cartridge name shows at zoom 1 too.
+TEST_F(StatusBarTest, ANameTooWideEndsWithDotsAfterAWholeLetter)
+{
+    tape_name = "my-favourite-game-tape.k7";
+    disk_name = "with space \xe9.fd";
+    cartridge_name = "rainbow.rom";
+    for (const int width : {336, 672, 1008, 1344}) {
+        SCOPED_TRACE(width);
+        ui_set_window(width, 216 * width / 336);
+        redraw_status_bar();
+        TTF_Font* font = status_name_font();
+        EXPECT_EQ(font, width == 336 ? font_sans_9 : font_sans_11);
+        const std::string* names[] = {&tape_name, &disk_name, &cartridge_name};
+        for (int kind = 0; kind < 3; ++kind) {
+            const SDL_Rect field = status_name_field(kind);
+            const int room = text_field_visible(field.w);
+            const std::string shown = fitted_text(names[kind]->c_str(), font, room);
+            int w = 0, h = 0;
+            ASSERT_EQ(TTF_SizeText(font, shown.c_str(), &w, &h), 0);
+            EXPECT_LE(w, room) << shown;
+            int whole = 0;
+            ASSERT_EQ(TTF_SizeText(font, names[kind]->c_str(), &whole, &h), 0);
+            if (whole <= room) {
+                EXPECT_EQ(shown, *names[kind]);
+            } else {
+                // a start of the name, then the dots; one letter more would not fit
+                ASSERT_GE(shown.size(), 4u) << shown;
+                ASSERT_EQ(shown.substr(shown.size() - 3), "...");
+                const std::string start = shown.substr(0, shown.size() - 3);
+                EXPECT_EQ(names[kind]->rfind(start, 0), 0u) << shown;
+                std::size_t kept = start.size();
+                while (kept < names[kind]->size() && std::string(" .").find((*names[kind])[kept]) != std::string::npos)
+                    ++kept;  // left out before the dots
+                const std::string longer = names[kind]->substr(0, kept + 1) + "...";
+                ASSERT_EQ(TTF_SizeText(font, longer.c_str(), &w, &h), 0);
+                EXPECT_GT(w, room) << longer;
+            }
+            EXPECT_EQ(text_mismatches(status_bar_surface, field, shown.c_str(), font, false, white), 0) << kind;
+        }
+    }
+    ui_set_window(672, 432);
+    redraw_status_bar();
+    EXPECT_EQ(fitted_text(tape_name.c_str(), font_sans_11, text_field_visible(100)), "my-favourite-...");
+    EXPECT_EQ(fitted_text(cartridge_name.c_str(), font_sans_11, text_field_visible(100)), "rainbow.rom");
+    ui_set_window(336, 216);
+    EXPECT_EQ(fitted_text(cartridge_name.c_str(), font_sans_9, text_field_visible(34)), "rain...");
+    EXPECT_EQ(fitted_text("???.k7", font_sans_9, text_field_visible(34)), "???...");
+    EXPECT_EQ(fitted_text("a b c d e f g h i j k", font_sans_11, 30), "a b...");
+    // Too narrow even for the dots: nothing rather than a cut letter.
+    EXPECT_EQ(fitted_text("abc", font_sans_11, 5), "");
+    EXPECT_EQ(fitted_text("", font_sans_11, 50), "");
+}
+
+// A UTF-8 host name shows in Latin-1: its accented letters as themselves,
+// a character Latin-1 lacks as "?".
+TEST_F(StatusBarTest, AUtf8NameShowsInLatinOne)
+{
+    disk_name = "with space \xc3\xa9.fd";  // "é" in UTF-8
+    tape_name = "\xe6\x97\xa5.k7";        // a CJK character
+    redraw_status_bar();
+    EXPECT_EQ(field_mismatches(status_name_field(1), "with space \xe9.fd"), 0);
+    EXPECT_EQ(field_mismatches(status_name_field(0), "?.k7"), 0);
 }
 
 TEST_F(StatusBarTest, AWindowWiderThanTheBarLeavesTheRightIconsOutside)

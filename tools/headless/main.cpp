@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
+#include "ui/status_bar.h"
 #include "shell/audio.h"
 
 namespace {
@@ -195,6 +196,8 @@ int main(int argc, char** argv)
         headless_stop();
         return status;
     }
+    // The bar shows the names of what was loaded, as the window does.
+    redraw_status_bar();
     if (!text.empty())
         headless_type(text, type_at);
     headless_run_frames(frames);

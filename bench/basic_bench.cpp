@@ -98,13 +98,14 @@ struct Outcome {
     std::string fault;    // what went wrong, empty when nothing
 };
 
-// Types the program into a cleared screen, runs it, and checks that it
-// went through its 1000 rounds.
-Outcome run_benchmark(const Benchmark& benchmark)
+// Types the program into a cleared screen and runs it: the seconds from
+// the ENT of RUN to the prompt, and in `answer` what the rows between RUN
+// and the prompt say.
+Outcome timed_run(const std::string& program, std::string& answer)
 {
     Outcome outcome;
-    // A clear screen for each test: its RUN is the only one shown.
-    type_and_wait(std::string("CLS\nNEW\n") + benchmark.program, 25);
+    // A clear screen for each run: its RUN is the only one shown.
+    type_and_wait("CLS\nNEW\n" + program, 25);
     type_and_wait("RUN", 5);
     headless_type("\n", headless_totals().frames);
     // The ENT is taken (the key-in routine stops waiting: the time the key
@@ -118,11 +119,23 @@ Outcome run_benchmark(const Benchmark& benchmark)
         return outcome;
     }
     const double seconds = static_cast<double>(headless_totals().cycles - start) / 1e6;
-    std::string answer;
     if (!wait_for_answer("RUN", answer_frames, answer)) {
         outcome.fault = "no prompt after RUN";
         return outcome;
     }
+    outcome.seconds = seconds;
+    return outcome;
+}
+
+// Runs a PCW test and checks that it went through its 1000 rounds.
+Outcome run_benchmark(const Benchmark& benchmark)
+{
+    std::string answer;
+    Outcome outcome = timed_run(benchmark.program, answer);
+    if (!outcome.fault.empty())
+        return outcome;
+    const double seconds = outcome.seconds;
+    outcome.seconds = -1;
     if (benchmark.ends_on_return) {
         const std::string message = answer;
         type_and_wait("PRINT ERR;ERL\n", 0);
@@ -142,6 +155,88 @@ Outcome run_benchmark(const Benchmark& benchmark)
     }
     outcome.seconds = seconds;
     return outcome;
+}
+
+// Ahl's benchmark (Creative Computing, 1983) typed as published: the
+// accuracy figure (0 with exact arithmetic) and the random figure are the
+// two lines it prints. Ahl's list gave 13 s for the fastest machine of the
+// time, about 2 minutes for most Microsoft BASICs.
+constexpr const char* ahl_program =
+    "100 REM Ahl's Simple Benchmark\n"
+    "110 FOR N=1 TO 100: A=N\n"
+    "120 FOR I=1 TO 10\n"
+    "130 A=SQR(A): R=R+RND(1)\n"
+    "140 NEXT I\n"
+    "150 FOR I=1 TO 10\n"
+    "160 A=A^2: R=R+RND(1)\n"
+    "170 NEXT I\n"
+    "180 S=S+A: NEXT N\n"
+    "190 PRINT ABS(1010-S/5)\n"
+    "200 PRINT ABS(1000-R)\n";
+constexpr double ahl_fastest_1983 = 13;
+
+struct AhlOutcome {
+    Outcome run;
+    std::string accuracy, random;  // the two figures as printed
+};
+
+AhlOutcome run_ahl()
+{
+    AhlOutcome outcome;
+    std::string answer;
+    outcome.run = timed_run(ahl_program, answer);
+    if (!outcome.run.fault.empty())
+        return outcome;
+    const std::size_t split = answer.find(" / ");
+    if (split == std::string::npos || answer.find(" / ", split + 1) != std::string::npos) {
+        outcome.run.fault = "RUN answered \"" + answer + "\", not two figures";
+        return outcome;
+    }
+    outcome.accuracy = answer.substr(0, split);
+    outcome.random = answer.substr(split + 3);
+    return outcome;
+}
+
+// One call of each numeric function as a program sees it: a loop of
+// `function_rounds` calls over varied arguments, less the same loop with
+// the argument alone, in milliseconds a call.
+constexpr int function_rounds = 100;
+struct FunctionCase {
+    const char* name;
+    const char* call;      // with I the loop's count
+    const char* argument;  // the same without the function
+};
+const FunctionCase function_cases[] = {
+    {"SQR", "SQR(I*9.7)", "I*9.7"},
+    {"SIN", "SIN(I/7)", "I/7"},
+    {"COS", "COS(I/7)", "I/7"},
+    {"TAN", "TAN(I/7)", "I/7"},
+    {"ATN", "ATN(I/10-5)", "I/10-5"},
+    {"EXP", "EXP(I/11-4)", "I/11-4"},
+    {"LOG", "LOG(I*3.7)", "I*3.7"},
+    {"^", "(I/13)^2.5", "I/13"},
+    {"*", "I*1.37", "I"},
+    {"/", "I/1.37", "I"},
+};
+
+std::string function_loop(const char* expression)
+{
+    return "10 FOR I=1 TO " + std::to_string(function_rounds) + ":A=" + expression + ":NEXT\n";
+}
+
+// Milliseconds a call, or < 0 with `fault` set.
+double time_function(const FunctionCase& c, std::string& fault)
+{
+    std::string answer;
+    const Outcome with = timed_run(function_loop(c.call), answer);
+    if (with.fault.empty() && !answer.empty())
+        fault = std::string(c.call) + ": RUN answered \"" + answer + "\"";
+    const Outcome without = timed_run(function_loop(c.argument), answer);
+    if (!with.fault.empty() || !without.fault.empty())
+        fault = std::string(c.call) + ": " + (with.fault.empty() ? without.fault : with.fault);
+    if (!fault.empty())
+        return -1;
+    return (with.seconds - without.seconds) * 1000 / function_rounds;
 }
 
 // The listing LOAD reads: listing_lines lines, each counting itself in K
@@ -281,6 +376,43 @@ int main()
                         benchmarks[i].applesoft);
     }
     std::printf("Tests 5 to 7 end, as typed, on RETURN without GOSUB in 700 (no END before it).\n");
+    double total = 0;
+    for (const Outcome& o : outcomes)
+        total += o.seconds;
+    if (status == 0)
+        std::printf("Total of the eight: %.2f s (BBC Micro %.1f s)\n", total, [] {
+            double sum = 0;
+            for (const Benchmark& b : benchmarks)
+                sum += b.bbc_micro;
+            return sum;
+        }());
+
+    if (status == 0) {
+        const AhlOutcome ahl = run_ahl();
+        if (!ahl.run.fault.empty()) {
+            std::fprintf(stderr, "bench_basic: Ahl's benchmark: %s; the screen:\n", ahl.run.fault.c_str());
+            show_screen();
+            status = 1;
+        } else {
+            std::printf("Ahl's benchmark: %.2f s (the fastest of 1983: %.0f s), accuracy%s, random%s\n",
+                        ahl.run.seconds, ahl_fastest_1983, ahl.accuracy.c_str(), ahl.random.c_str());
+        }
+    }
+
+    if (status == 0) {
+        std::printf("One call as a program sees it (%d calls less the loop without them), ms:\n", function_rounds);
+        for (const FunctionCase& c : function_cases) {
+            std::string fault;
+            const double ms = time_function(c, fault);
+            if (!fault.empty()) {
+                std::fprintf(stderr, "bench_basic: %s; the screen:\n", fault.c_str());
+                show_screen();
+                status = 1;
+                break;
+            }
+            std::printf("  %-4s %6.2f  (%s)\n", c.name, ms, c.call);
+        }
+    }
 
     if (status == 0) {
         const Outcome load = run_load(folder);

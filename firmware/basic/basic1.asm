@@ -27,7 +27,8 @@
         JMP ft_log              ; B1_LOG
         JMP ft_pow              ; B1_POW
         JMP tokenize_line       ; B1_TOKENIZE   (tokenize.inc)
-        ASSERT *==B1_TOKENIZE+3,"the entry table does not match basic.inc"
+        JMP ft_sqr              ; B1_SQR        (ftrans.inc)
+        ASSERT *==B1_SQR+3,"the entry table does not match basic.inc"
 
         INCLUDE "basic/float.inc"
         INCLUDE "basic/ftrans.inc"

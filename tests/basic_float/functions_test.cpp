@@ -23,12 +23,52 @@ TEST(FloatFunctions, SqrIsCorrectlyRounded) {
         Num a{false, 1 + static_cast<int>(rng() % 255), static_cast<uint32_t>(rng()) | 0x80000000u};
         if (i % 5 == 0) a.mant &= 0xFFFF0000u;
         m.set_fac(a);
-        cycles += m.call("fp_sqr");
+        cycles += m.call("ft_sqr");
         ASSERT_FALSE(m.carry()) << describe(a);
         Ref want = ref_sqrt(a);
         ASSERT_EQ(m.fac(), want.value) << describe(a) << " got " << describe(m.fac());
     }
-    std::printf("  fp_sqr                           %6ld\n", cycles / n);
+    std::printf("  ft_sqr                           %6ld\n", cycles / n);
+}
+
+// The root's first guess comes from a table over the top 7 bits of the
+// mantissa (halved for an odd exponent): every step of it, at its edges,
+// both parities; then roots just beside a halfway point, where the rounding
+// turns, and exact squares.
+TEST(FloatFunctions, SqrAtTheTableEdgesAndNearTies) {
+    FloatMachine m;
+    std::vector<Num> cases;
+    for (uint32_t top = 0x40; top <= 0xFF; ++top)
+        for (uint32_t low : {0u, 1u, 0x00FFFFFFu, 0x00FFFFFEu, 0x00800000u, 0x007FFFFFu, 0x01000000u, 0x01FFFFFFu}) {
+            uint32_t x32 = top << 24 | low;
+            if (top >= 0x80) cases.push_back(Num{false, 130, x32});  // even exponent: x = the mantissa
+            if (top < 0x80) {  // odd exponent: x = the mantissa / 2, its low bit either way
+                cases.push_back(Num{false, 131, x32 << 1});
+                cases.push_back(Num{false, 131, x32 << 1 | 1});
+            }
+        }
+    std::mt19937_64 rng(22);
+    for (int i = 0; i < 3000; ++i) {
+        // Y = the root's 32 bits; the radicands around (Y + 1/2)^2, and Y^2.
+        uint64_t y = (rng() & 0xFFFFFFFFu) | 0x80000000u;
+        unsigned __int128 half = (static_cast<unsigned __int128>(2 * y + 1) * (2 * y + 1)) >> 2;  // floor((Y+1/2)^2)
+        for (int odd = 0; odd < 2; ++odd) {
+            // X = mantissa * 2^(32 - odd): the mantissas nearest X = half.
+            uint64_t mant = static_cast<uint64_t>(half >> (32 - odd));
+            for (uint64_t mm : {mant - 1, mant, mant + 1})
+                if (mm >> 31 == 1 && mm >> 32 == 0) cases.push_back(Num{false, 130 + odd, static_cast<uint32_t>(mm)});
+        }
+        uint64_t k = y >> 16;  // an exact square: (k * 2^16)^2 = k^2 * 2^32
+        uint64_t sq = k * k;
+        if (sq >> 31 == 1) cases.push_back(Num{false, 130, static_cast<uint32_t>(sq)});
+    }
+    for (const Num& a : cases) {
+        m.set_fac(a);
+        m.call("ft_sqr");
+        ASSERT_FALSE(m.carry()) << describe(a);
+        ASSERT_EQ(m.fac(), ref_sqrt(a).value) << describe(a) << " got " << describe(m.fac());
+    }
+    EXPECT_GT(cases.size(), 10000u);
 }
 
 TEST(FloatFunctions, SqrEdgeCases) {
@@ -36,21 +76,21 @@ TEST(FloatFunctions, SqrEdgeCases) {
     for (long double x : {0.0L, 1.0L, 4.0L, 9.0L, 2.0L, 0.25L, 1e38L, 1e-38L, 1073741824.0L, 4294967296.0L}) {
         Num a = num(x);
         m.set_fac(a);
-        m.call("fp_sqr");
+        m.call("ft_sqr");
         EXPECT_FALSE(m.carry()) << (double)x;
         EXPECT_EQ(m.fac(), ref_sqrt(a).value) << (double)x;
     }
     m.set_fac(num(4));
-    m.call("fp_sqr");
+    m.call("ft_sqr");
     EXPECT_EQ(m.fac(), num(2));
     m.set_fac(num(1e10L));
-    m.call("fp_sqr");
+    m.call("ft_sqr");
     EXPECT_EQ(m.fac(), num(1e5L));
     m.set_fac(Num{false, 255, 0xFFFFFFFFu});
-    m.call("fp_sqr");
+    m.call("ft_sqr");
     EXPECT_EQ(m.fac(), ref_sqrt(Num{false, 255, 0xFFFFFFFFu}).value);
     m.set_fac(num(-1));
-    m.call("fp_sqr");
+    m.call("ft_sqr");
     EXPECT_TRUE(m.carry());
     EXPECT_EQ(m.b(), kErrIllegalFunction);
     // The reference itself.

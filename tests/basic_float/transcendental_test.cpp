@@ -268,7 +268,7 @@ TEST(FloatTranscendental, StackUse) {
                                            {"ft_log", 0, 3},
                                            {"ft_exp", 0, 3},
                                            {"fp_to_text", 0, 1.5e-30L},
-                                           {"fp_sqr", 0, 2}}) {
+                                           {"ft_sqr", 0, 2}}) {
         m.set_arg(num(c.arg));
         m.set_fac(num(c.fac));
         m.call(c.routine);

@@ -20,61 +20,18 @@
 #include "machine/keyboard.h"
 #include "machine/reset.h"
 #include "shell/app.h"
+#include "shell/common/key_layout.h"
 #include "shell/key_translation.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
 
-std::array<uint8_t, 256> key_map{};
-std::array<uint8_t, 256> joystick_map{};
 int last_key_sym = 0;
 int last_key_code = 0;
 
-// A position-for-position mapping of a French AZERTY PC keyboard onto the
-// TO9+ keyboard; keypad codes carry their +64.
-const std::array<int32_t, 84> default_key_codes = {
-    60,  7,   21,  35,  72,  77,  71,  49,  61,  6,    // 0..9
-    20,  34,  13,  75,  82,  48,  62,  5,   19,  33,   // 10..19
-    56,  143, 83,  47,  63,  4,   18,  32,  135, 139,  // 20..29
-    146, 46,  59,  3,   17,  31,  136, 144, 147, 45,   // 30..39
-    41,  2,   16,  30,  86,  140, 141, 44,  15,  8,    // 40..49
-    22,  36,  57,  137, 92,  50,  255, 9,   23,  37,   // 50..59
-    27,  80,  43,  51,  255, 10,  24,  38,  14,  40,   // 60..69
-    28,  52,  255, 11,  25,  39,  12,  26,  145, 53,   // 70..79
-    58,  42,  54,  29,                                 // 80..83
-};
-
-// Joysticks on the numeric keypad.
-const std::array<int32_t, 10> default_joystick_codes = {140, 144, 143, 145, 117, 136, 135, 137, 92, 142};
-
-const std::array<const char*, 84> key_labels = {
-    "F7  F2",    " _ 6",      "  Y",       "  H",       "[haut]",    "[droite]",  "RAZ",
-    "  N",       "F8  F3",    " ( 5",      "  T",       "  G",       "= +",       "[gauche]",
-    "INS",       "  B",       "F9  F4",    " ' 4",      "  R",       "  F",       "ACC",
-    "  1   pad", "EFF",       "  V",       "F10 F5",    " \" 3",     "  E",       "  D",
-    "  7   pad", "  4   pad", "  0   pad", "  C",       "F6  F1",    " \xE9 2",   "  Z",
-    "  S",       "  8   pad", "  2   pad", "  .   pad", "  X",       " # @",      " * 1",
-    "  A",       "  Q",       " [ {",      "  5   pad", "  6   pad", "  W",       "  STOP",
-    " \xE8 7",   "  U",       "  J",       "ESPACE",    "  9   pad", "ENT   pad", " , ?",
-    "?????",     " ! 8",      "  I",       "  K",       "  $  &",    "[bas]",     "  ] }",
-    " ; .",      "?????",     " \xE7 9",   "  O",       "  L",       "  - \\",    "\xF9 %",
-    "ENT",       " : /",      "?????",     " \xE0 0",   "  P",       "  M",       " ) \xB0",
-    " ^ \xA8",   "  3   pad", "> <",       "LCK",       "SHIFT",     "SHIFT",     "CNT",
-};
-
-const std::array<const char*, 10> joystick_labels = {
-    "[0] haut", "[0] bas", "[0] gauche", "[0] droite", "[1] haut",
-    "[1] bas",  "[1] gauche", "[1] droite", "[0] action", "[1] action",
-};
-
 namespace {
 
-constexpr int no_host_code = 255;
-constexpr int alt_code = 56;
-constexpr int ctrl_code = 29;
 constexpr int left_shift_code = 42;
 constexpr int right_shift_code = 54;
-constexpr int max_key = emulated_key_count - 1;  // 83
-constexpr int max_joystick_function = joystick_function_none - 1;  // 9
 
 // The shift keys as the event stream last reported them, written by the
 // main thread, read by poll_shift_keys on the audio thread.
@@ -84,30 +41,16 @@ std::atomic<int> host_right_shift{0};
 int polled_left_shift = 0;
 int polled_right_shift = 0;
 
-bool acts_on_joystick(int j, int k)
+// The mapping pages light what a host key drives.
+void light_target(bool joystick, int index, bool down)
 {
-    return j <= max_joystick_function && (k > max_key || settings.joystick_priority == 0);
+    if (joystick)
+        interface_calls.joystick_function_changed(index, down);
+    else
+        interface_calls.emulated_key_changed(index, down);
 }
 
-bool acts_on_keyboard(int j, int k)
-{
-    return k <= max_key && (j > max_joystick_function || settings.joystick_priority == 1);
-}
-
-void release_code(int code)
-{
-    const int j = joystick_map[code & 0xFF];
-    const int k = key_map[code & 0xFF];
-    if (acts_on_joystick(j, k)) {
-        joystick_event(j, key_released);
-        interface_calls.joystick_function_changed(j, false);
-    }
-    if (acts_on_keyboard(j, k)) {
-        key_state[k] = key_released;
-        key_event(k);
-        interface_calls.emulated_key_changed(k, false);
-    }
-}
+void release_code(int code) { release_host_code(code, light_target); }
 
 bool mapping_page_open() { return ui_mode == ui_keyboard_page || ui_mode == ui_joystick_page; }
 
@@ -128,35 +71,21 @@ void press_code(int sym, int code)
     }
     last_key_sym = sym;
     last_key_code = code;
-    const int j = joystick_map[code & 0xFF];
-    const int k = key_map[code & 0xFF];
     // On a mapping page a host key only shows itself and what it drives:
     // nothing reaches the machine (its release still does, for a key held
     // before the page opened).
     if (mapping_page_open()) {
         interface_calls.host_key_pressed();
-        if (acts_on_joystick(j, k))
-            interface_calls.joystick_function_changed(j, true);
-        if (acts_on_keyboard(j, k))
-            interface_calls.emulated_key_changed(k, true);
+        const HostKeyTargets targets = host_code_targets(code);
+        if (targets.joystick_function != joystick_function_none)
+            light_target(true, targets.joystick_function, true);
+        if (targets.key != key_none)
+            light_target(false, targets.key, true);
         return;
     }
-    // Alt and AltGr first let go of whatever the Ctrl key drives, so that
-    // AltGr (sent with a left Ctrl by some hosts) gives ACC without CNT.
-    if (code == alt_code)
-        release_code(ctrl_code);
     emulation_paused = 0;
-
     interface_calls.host_key_pressed();
-    if (acts_on_joystick(j, k)) {
-        joystick_event(j, key_held);
-        interface_calls.joystick_function_changed(j, true);
-    }
-    if (acts_on_keyboard(j, k)) {
-        key_state[k] = key_held;
-        key_event(k);
-        interface_calls.emulated_key_changed(k, true);
-    }
+    press_host_code(code, light_target);
 }
 
 void note_shift(int sym, int down)
@@ -165,22 +94,6 @@ void note_shift(int sym, int down)
         host_left_shift = down;
     else if (sym == SDLK_RSHIFT)
         host_right_shift = down;
-}
-
-// 255 in the defaults means "no standard host key": it is not the host
-// code 255, so keys 56, 64 and 72 stay without a host key.
-template <std::size_t N>
-void standard_map(std::array<uint8_t, 256>& map, const std::array<int32_t, N>& defaults, int none)
-{
-    for (int c = 0; c < 256; ++c) {
-        map[c] = static_cast<uint8_t>(none);
-        for (std::size_t i = 0; i < N; ++i) {
-            if (defaults[i] == c && c != no_host_code) {
-                map[c] = static_cast<uint8_t>(i);
-                break;
-            }
-        }
-    }
 }
 
 // A saved layout is taken when its first byte (host code 0, which no key
@@ -217,10 +130,6 @@ int host_key_code(int sym, int scancode)
 {
     return key_code_from_set1(sym, set1_scancode(sym, scancode, host_scancodes()));
 }
-
-void reset_key_map() { standard_map(key_map, default_key_codes, key_none); }
-
-void reset_joystick_map() { standard_map(joystick_map, default_joystick_codes, joystick_function_none); }
 
 void init_input_maps()
 {

@@ -1,0 +1,73 @@
+// The two-language message table: every text the desktop's interface and
+// the web page show, shared by both.
+#pragma once
+
+#include <array>
+
+// Latin-1 texts, French first: entry language * messages_per_language + n
+// is message n.
+constexpr int messages_per_language = 64;
+extern const std::array<const char*, 2 * messages_per_language> MessageTable;
+
+// The messages by number; 11 to 13 are the tape service's
+// (services/tape.h). The options menu's rows are msg_settings and the three
+// after it.
+enum MessageNumber : int {
+    msg_caption = 0,
+    msg_about_title = 1,
+    msg_about_version = 2,
+    msg_about_authors = 3,
+    msg_about_web_site = 4,
+    msg_about_line_5 = 5,
+    msg_about_line_6 = 6,
+    msg_about_line_7 = 7,
+    msg_about_line_8 = 8,
+    msg_about_line_9 = 9,
+    msg_error_title = 10,
+    msg_keyboard_layout = 14,
+    msg_emulated_key = 15,
+    msg_press_a_key_to_show = 16,
+    msg_click_to_change = 17,
+    msg_none = 18,
+    msg_shortcuts = 20,
+    msg_shortcut_escape = 21,
+    msg_shortcut_pause = 22,
+    msg_shortcuts_blank = 23,
+    msg_read_the_documentation = 24,
+    msg_display_speed = 26,
+    msg_language = 27,
+    msg_processor_speed = 28,
+    msg_settings = 29,
+    msg_keyboard = 30,
+    msg_joysticks = 31,
+    msg_disassembly = 32,
+    msg_joystick_emulation = 34,
+    msg_emulated_function = 35,
+    msg_restore_standard_layout = 36,
+    msg_save_custom_layout = 37,
+    msg_restore_defaults = 38,
+    msg_unload = 39,
+    msg_next_page = 40,
+    msg_back_to_first = 41,
+    msg_read_only = 42,
+    msg_read_write = 43,
+    msg_first = 44,
+    msg_next = 45,
+    msg_joystick_priority = 46,
+    msg_keyboard_priority = 47,
+    msg_game_controller = 48,
+    msg_no_game_controller = 49,
+    msg_sdl_error_title = 50,
+    msg_up = 51,  // the joystick directions, msg_up + 0 up .. 3 right
+    msg_down = 52,
+    msg_left = 53,
+    msg_right = 54,
+    msg_space_bar = 55,
+    msg_keypad = 56,  // the keypad keys' mark on the keyboard page
+    msg_video_mode_fatal = 57,
+    msg_disk_wrong_size = 58,
+    msg_cartridge_invalid = 59,
+};
+
+// Message n in the current language ("" for a number outside 0..63).
+const char* message(int n);

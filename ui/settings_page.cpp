@@ -8,6 +8,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
+#include "shell/common/setting_steps.h"
 #include "shell/game_controllers.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -58,8 +59,8 @@ void act(int button)
     case 3: set_zoom(std::max(settings.window_width / 336 - 1, 1)); break;
     case 4: settings.cpu_speed = faster_cpu_speed(settings.cpu_speed); break;
     case 5: settings.cpu_speed = slower_cpu_speed(settings.cpu_speed); break;
-    case 6: settings.frame_skip = std::max(settings.frame_skip / 2, 1); break;
-    case 7: settings.frame_skip = std::min(settings.frame_skip * 2, 64); break;
+    case 6: settings.frame_skip = faster_display(settings.frame_skip); break;
+    case 7: settings.frame_skip = slower_display(settings.frame_skip); break;
     case 8: settings.tape_write_protect = 0; break;
     case 9: settings.tape_write_protect = 1; break;
     case 10: settings.disk_write_protect = 0; break;
@@ -76,30 +77,6 @@ void act(int button)
 }
 
 }  // namespace
-
-int faster_cpu_speed(int speed)
-{
-    int step = 1000;
-    if (speed <= 899)
-        step = 100;
-    else if (speed <= 1099)
-        step = 10;
-    else if (speed <= 1999)
-        step = 100;
-    return speed < 9999 - step ? speed + step : speed;
-}
-
-int slower_cpu_speed(int speed)
-{
-    int step = 1000;
-    if (speed <= 900)
-        step = 100;
-    else if (speed <= 1100)
-        step = 10;
-    else if (speed <= 2000)
-        step = 100;
-    return speed > step + 9 ? speed - step : speed;
-}
 
 void draw_settings_page()
 {

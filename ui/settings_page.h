@@ -1,6 +1,8 @@
 // The settings page.
 #pragma once
 
+#include "shell/common/setting_steps.h"
+
 #include <array>
 
 #include "ui/images.h"
@@ -14,7 +16,3 @@ void draw_settings_page();
 // A press inside the box below its title strip while ui_mode is ui_settings_page.
 void click_settings_page();
 
-// The processor speed one step up or down from `speed` (thousandths of the
-// nominal speed), as the page's two speed buttons move it.
-int faster_cpu_speed(int speed);
-int slower_cpu_speed(int speed);

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 
 #include "cpu6809/cpu.h"
 #include "machine/host.h"
+#include "machine/keyboard.h"
+#include "machine/pointer.h"
 #include "machine/machine_settings.h"
 #include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "services/media.h"
+#include "services/tape.h"
+#include "shell/common/key_layout.h"
 #include "shell/common/text_typing.h"
 
 namespace {
@@ -93,4 +99,88 @@ int web_take_message()
     const int message = pending_message;
     pending_message = -1;
     return message;
+}
+
+void web_key(int code, bool down)
+{
+    if (code < 0)
+        return;
+    if (down) {
+        emulation_paused = 0;
+        press_host_code(code);
+    } else {
+        release_host_code(code);
+    }
+}
+
+void web_release_all()
+{
+    for (int code = 0; code < 256; ++code)
+        release_host_code(code);
+    for (int source = joystick_source_controller_0; source <= joystick_source_controller_1; ++source)
+        for (int f = 0; f < joystick_function_none; ++f)
+            joystick_source_event(source, f, key_released);
+}
+
+void web_controller(int source, int f, bool down)
+{
+    if (source != joystick_source_controller_0 && source != joystick_source_controller_1)
+        return;
+    joystick_source_event(source, f, down ? key_held : key_released);
+}
+
+void web_pointer(int x, int y, bool button)
+{
+    // The light pen's place as the desktop gives it: 16 columns and 8
+    // lines of border to its left and above.
+    constexpr int border_columns = 16;
+    constexpr int border_lines = 8;
+    light_pen_x = x - border_columns;
+    light_pen_y = y - border_lines;
+    mouse_button_down = button ? 1 : 0;
+}
+
+void web_reset()
+{
+    text_typing_clear();
+    machine_reset();
+    emulation_paused = 0;
+}
+
+void web_pause() { emulation_paused = 1; }
+
+bool web_paused() { return emulation_paused != 0; }
+
+const char* web_media_name(int kind)
+{
+    switch (kind) {
+    case 0: return tape_name.c_str();
+    case 1: return disk_name.c_str();
+    case 2: return cartridge_name.c_str();
+    default: return "";
+    }
+}
+
+const char* web_open(int kind, const char* name)
+{
+    switch (kind) {
+    case 0: open_tape(name); break;
+    case 1: open_disk(name); break;
+    case 2: load_cartridge(name); break;
+    default: break;
+    }
+    return web_media_name(kind);
+}
+
+const char* web_tape_counter()
+{
+    static std::string text;
+    text.clear();
+    if (tape_file) {
+        char counter[48];
+        std::snprintf(counter, sizeof counter, "%03lld/%03lld", static_cast<long long>(tape_block.load()),
+                      static_cast<long long>(tape_blocks.load()));
+        text = counter;
+    }
+    return text.c_str();
 }

@@ -34,3 +34,29 @@ bool web_take_picture_changed();
 long long web_frames();
 // The message number a service stopped on since the last call, or -1.
 int web_take_message();
+
+// A host key code (web/browser_keys.h) pressed or released: what it drives
+// under the key maps and the joystick priority. A press also ends a pause.
+void web_key(int code, bool down);
+// Lets go of every key and joystick line the page holds (the page lost
+// the focus, and will not hear the releases).
+void web_release_all();
+// Joystick function f (0..9) of a game controller (source 1 or 2) held or
+// released.
+void web_controller(int source, int f, bool down);
+// The pointer over the picture, in half-pixel columns and lines of the
+// 672 x 216 picture, and the button: the light pen.
+void web_pointer(int x, int y, bool button);
+
+// Escape's reset: the machine restarts, and a pause ends.
+void web_reset();
+// Pause: the processor stops until the next key (web_key) or reset.
+void web_pause();
+bool web_paused();
+
+// Opens software/NAME in drive `kind` (0 tape, 1 disk, 2 cartridge); a
+// name that opens nothing empties the drive. The name loaded after it.
+const char* web_open(int kind, const char* name);
+const char* web_media_name(int kind);
+// The tape counter as the desktop's status bar shows it ("" without tape).
+const char* web_tape_counter();

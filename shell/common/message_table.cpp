@@ -146,3 +146,36 @@ const char* message(int n)
     const int language = settings.language == 1 ? 1 : 0;
     return MessageTable[language * messages_per_language + n];
 }
+
+const std::array<const char*, 2 * page_message_count> page_message_table = {
+    // French
+    "R\xe9initialiser",
+    "Charger un fichier...",
+    "T\xe9l\xe9" "charger",
+    "Retirer",
+    "Exemples",
+    "Dans ce navigateur",
+    "Son coup\xe9 : cliquez ou tapez une touche pour l'entendre",
+    "Pause : une touche pour continuer",
+    "prot\xe9g\xe9",
+    "Caract\xe8res que le clavier TO9+ ne tape pas :",
+    // English
+    "Reset",
+    "Load a file...",
+    "Download",
+    "Remove",
+    "Samples",
+    "In this browser",
+    "Sound off: click or press a key to hear it",
+    "Paused: press a key to go on",
+    "protected",
+    "Characters the TO9+ keyboard cannot type:",
+};
+
+const char* page_message(int n)
+{
+    if (n < 0 || n >= page_message_count)
+        return "";
+    const int language = settings.language == 1 ? 1 : 0;
+    return page_message_table[static_cast<std::size_t>(language * page_message_count + n)];
+}

@@ -71,3 +71,22 @@ enum MessageNumber : int {
 
 // Message n in the current language ("" for a number outside 0..63).
 const char* message(int n);
+
+// The web page's own texts, beside the desktop's (Latin-1, French first).
+enum PageMessageNumber : int {
+    page_reset,
+    page_load_file,
+    page_download,
+    page_remove,
+    page_samples,
+    page_stored,
+    page_sound_off,
+    page_pause,
+    page_protected,
+    page_untypable,
+    page_message_count,
+};
+extern const std::array<const char*, 2 * page_message_count> page_message_table;
+
+// Page message n in the current language ("" for a number out of range).
+const char* page_message(int n);

@@ -1,0 +1,60 @@
+#include "web/browser_keys.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+struct KeyPosition {
+    std::string_view code;
+    uint8_t set1;
+};
+
+// The extended keys (E0 prefix on a PC) have the code of the key they
+// share it with; the keypad's +64 is added below.
+constexpr std::array<KeyPosition, 105> positions = {{
+    {"Escape", 1},        {"Digit1", 2},         {"Digit2", 3},          {"Digit3", 4},
+    {"Digit4", 5},        {"Digit5", 6},         {"Digit6", 7},          {"Digit7", 8},
+    {"Digit8", 9},        {"Digit9", 10},        {"Digit0", 11},         {"Minus", 12},
+    {"Equal", 13},        {"Backspace", 14},     {"Tab", 15},            {"KeyQ", 16},
+    {"KeyW", 17},         {"KeyE", 18},          {"KeyR", 19},           {"KeyT", 20},
+    {"KeyY", 21},         {"KeyU", 22},          {"KeyI", 23},           {"KeyO", 24},
+    {"KeyP", 25},         {"BracketLeft", 26},   {"BracketRight", 27},   {"Enter", 28},
+    {"ControlLeft", 29},  {"KeyA", 30},          {"KeyS", 31},           {"KeyD", 32},
+    {"KeyF", 33},         {"KeyG", 34},          {"KeyH", 35},           {"KeyJ", 36},
+    {"KeyK", 37},         {"KeyL", 38},          {"Semicolon", 39},      {"Quote", 40},
+    {"Backquote", 41},    {"ShiftLeft", 42},     {"Backslash", 43},      {"KeyZ", 44},
+    {"KeyX", 45},         {"KeyC", 46},          {"KeyV", 47},           {"KeyB", 48},
+    {"KeyN", 49},         {"KeyM", 50},          {"Comma", 51},          {"Period", 52},
+    {"Slash", 53},        {"ShiftRight", 54},    {"NumpadMultiply", 55}, {"AltLeft", 56},
+    {"Space", 57},        {"CapsLock", 58},      {"F1", 59},             {"F2", 60},
+    {"F3", 61},           {"F4", 62},            {"F5", 63},             {"F6", 64},
+    {"F7", 65},           {"F8", 66},            {"F9", 67},             {"F10", 68},
+    {"NumLock", 69},      {"ScrollLock", 70},    {"Numpad7", 71},        {"Numpad8", 72},
+    {"Numpad9", 73},      {"NumpadSubtract", 74}, {"Numpad4", 75},       {"Numpad5", 76},
+    {"Numpad6", 77},      {"NumpadAdd", 78},     {"Numpad1", 79},        {"Numpad2", 80},
+    {"Numpad3", 81},      {"Numpad0", 82},       {"NumpadDecimal", 83},  {"IntlBackslash", 86},
+    {"F11", 87},          {"F12", 88},           {"NumpadEnter", 28},    {"ControlRight", 29},
+    {"NumpadDivide", 53}, {"PrintScreen", 55},   {"AltRight", 56},       {"Pause", 69},
+    {"Home", 71},         {"ArrowUp", 72},       {"PageUp", 73},         {"ArrowLeft", 75},
+    {"ArrowRight", 77},   {"End", 79},           {"ArrowDown", 80},      {"PageDown", 81},
+    {"Insert", 82},       {"Delete", 83},        {"MetaLeft", 91},       {"OSLeft", 91},
+    {"ContextMenu", 93},
+}};
+
+// Num Lock and the keypad keys are told apart from the arrow and editing
+// keys that share their scan codes, as on the desktop.
+constexpr int keypad_offset = 64;
+
+bool on_keypad(std::string_view code) { return code.substr(0, 6) == "Numpad" || code == "NumLock"; }
+
+}  // namespace
+
+int browser_key_code(std::string_view code)
+{
+    for (const KeyPosition& position : positions) {
+        if (position.code == code)
+            return position.set1 + (on_keypad(code) ? keypad_offset : 0);
+    }
+    return -1;
+}

@@ -1,0 +1,715 @@
+// The KAVREL web page: the machine (kavrel.js, kavrel.wasm) run from the
+// audio clock, the picture on a canvas, an HTML status bar and pages, the
+// keyboard by position, joysticks, light pen, paste, and media kept in the
+// browser (IndexedDB) across reloads.
+
+const sampleRate = 22050;
+const bufferSamples = 1024;
+// Sound is scheduled this far ahead of the audio clock.
+const audioLead = 0.12;
+// The most emulated time one tick makes up after the page was held up.
+const longestCatchUp = 0.25;
+const pictureWidth = 672;
+const pictureHeight = 216;
+const kinds = ['k7', 'fd', 'memo'];
+const suffixes = ['.k7', '.fd', '.rom'];
+const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
+// The settings the page keeps (the machine's indexes) and their names in
+// local storage.
+const settingNames = ['language', 'cpuSpeed', 'frameSkip', 'tapeWriteProtect', 'diskWriteProtect', 'joystickPriority'];
+const setting = { language: 0, cpuSpeed: 1, frameSkip: 2, tapeWriteProtect: 3, diskWriteProtect: 4, joystickPriority: 5 };
+const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27 };
+const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9 };
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const context = canvas.getContext('2d', { alpha: false });
+const opened = performance.now();
+
+const kavrel = await createKavrel({ print: () => {}, printErr: (text) => console.warn(text) });
+
+// ---- strings in and out of the machine -----------------------------------
+
+function withString(text, use) {
+  const size = kavrel.lengthBytesUTF8(text) + 1;
+  const pointer = kavrel._malloc(size);
+  kavrel.stringToUTF8(text, pointer, size);
+  try {
+    return use(pointer);
+  } finally {
+    kavrel._free(pointer);
+  }
+}
+
+// The message table's texts are Latin-1.
+function latin1(pointer) {
+  let text = '';
+  for (let at = pointer; kavrel.HEAPU8[at] !== 0; ++at) text += String.fromCharCode(kavrel.HEAPU8[at]);
+  return text;
+}
+
+const messageText = (n) => latin1(kavrel._kavrel_message(n));
+const pageMessage = (n) => latin1(kavrel._kavrel_page_message(n));
+
+// ---- settings, kept in local storage --------------------------------------
+
+const settingsKey = 'kavrel.settings';
+
+function loadSettings() {
+  let saved = {};
+  try {
+    saved = JSON.parse(localStorage.getItem(settingsKey) ?? '{}') ?? {};
+  } catch {
+    saved = {};
+  }
+  settingNames.forEach((name, index) => {
+    if (Number.isInteger(saved[name])) kavrel._kavrel_set_setting(index, saved[name]);
+  });
+}
+
+function saveSettings() {
+  const values = {};
+  settingNames.forEach((name, index) => { values[name] = kavrel._kavrel_setting(index); });
+  try {
+    localStorage.setItem(settingsKey, JSON.stringify(values));
+  } catch {
+    // Storage refused (private browsing): the settings last for this visit.
+  }
+}
+
+// ---- media kept in IndexedDB ----------------------------------------------
+
+const database = await new Promise((resolve) => {
+  let request;
+  try {
+    request = indexedDB.open('kavrel', 1);
+  } catch {
+    resolve(null);
+    return;
+  }
+  request.onupgradeneeded = () => request.result.createObjectStore('media', { keyPath: 'name' });
+  request.onsuccess = () => resolve(request.result);
+  request.onerror = () => resolve(null);
+});
+
+function store(mode, act) {
+  return new Promise((resolve, reject) => {
+    if (!database) {
+      resolve(undefined);
+      return;
+    }
+    const transaction = database.transaction('media', mode);
+    const request = act(transaction.objectStore('media'));
+    transaction.oncomplete = () => resolve(request?.result);
+    transaction.onerror = () => reject(transaction.error);
+  });
+}
+
+const storedMedia = () => store('readonly', (media) => media.getAll());
+const putMedium = (record) => store('readwrite', (media) => media.put(record));
+const deleteMedium = (name) => store('readwrite', (media) => media.delete(name));
+
+const kindOf = (name) => suffixes.findIndex((suffix) => name.toLowerCase().endsWith(suffix));
+// The names shown in each drive's list; the files live in software/.
+const mediaNames = [new Set(), new Set(), new Set()];
+const mediaPath = (name) => `/software/${name}`;
+
+function placeMedium(name, data) {
+  kavrel.FS.writeFile(mediaPath(name), data);
+  mediaNames[kindOf(name)].add(name);
+}
+
+// What was last written to the store, by name: the modification time of
+// the file in software/ then.
+const savedTimes = new Map();
+
+function fileTime(name) {
+  try {
+    return kavrel.FS.stat(mediaPath(name)).mtime.getTime();
+  } catch {
+    return -1;
+  }
+}
+
+async function keepMedium(name) {
+  savedTimes.set(name, fileTime(name));
+  await putMedium({ name, data: kavrel.FS.readFile(mediaPath(name)) });
+}
+
+// Media the machine wrote to since they were last kept go to the store.
+async function keepChangedMedia() {
+  const changed = [];
+  for (const names of mediaNames) {
+    for (const name of names) {
+      if (fileTime(name) !== savedTimes.get(name)) changed.push(keepMedium(name));
+    }
+  }
+  await Promise.all(changed);
+}
+
+kavrel.FS.mkdir('/software');
+const firstVisit = localStorage.getItem('kavrel.samplesPlaced') === null;
+for (const record of (await storedMedia()) ?? []) {
+  if (kindOf(record.name) < 0) continue;
+  placeMedium(record.name, record.data);
+  savedTimes.set(record.name, fileTime(record.name));
+}
+
+// ---- the machine ------------------------------------------------------------
+
+loadSettings();
+kavrel._kavrel_power_on(kavrel._kavrel_setting(setting.language), Date.now() / 1000);
+
+const drivesKey = 'kavrel.drives';
+function rememberDrives() {
+  const names = [0, 1, 2].map((kind) => kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)));
+  try {
+    localStorage.setItem(drivesKey, JSON.stringify(names));
+  } catch {
+    // Not kept: the drives start empty next time.
+  }
+}
+
+function openMedium(kind, name) {
+  withString(name, (pointer) => kavrel._kavrel_open(kind, pointer));
+  rememberDrives();
+  showStatus();
+}
+
+// The drives hold after a reload what they held before.
+try {
+  const names = JSON.parse(localStorage.getItem(drivesKey) ?? '[]');
+  names.forEach((name, kind) => {
+    // A cartridge restarts the machine: it goes in like the others.
+    if (typeof name === 'string' && name !== '' && mediaNames[kind]?.has(name))
+      withString(name, (pointer) => kavrel._kavrel_open(kind, pointer));
+  });
+} catch {
+  // Nothing remembered.
+}
+
+// ---- the picture --------------------------------------------------------------
+
+let image = null;
+let firstPicture = null;
+
+function draw() {
+  // The module's memory may have grown: the view is made anew then.
+  if (!image || image.data.buffer !== kavrel.HEAPU8.buffer) {
+    const pixels = new Uint8ClampedArray(kavrel.HEAPU8.buffer, kavrel._kavrel_pixels(), pictureWidth * pictureHeight * 4);
+    image = new ImageData(pixels, pictureWidth, pictureHeight);
+  }
+  context.putImageData(image, 0, 0);
+  if (firstPicture === null) firstPicture = performance.now() - opened;
+}
+
+// ---- time: the audio clock, or a timer until sound is allowed ------------------
+
+const sampleBuffer = kavrel._malloc(bufferSamples);
+let audio = null;
+try {
+  audio = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+} catch {
+  audio = null;
+}
+// The audio clock's time by which sound is scheduled.
+let scheduledUntil = 0;
+// The timer's last look at the host clock (seconds), and the samples owed.
+let lastTimer = performance.now() / 1000;
+let owedSamples = 0;
+let paused = false;
+
+function runSamples(count, toAudio) {
+  kavrel._kavrel_run(sampleBuffer, count);
+  if (!toAudio) return;
+  const buffer = audio.createBuffer(1, count, sampleRate);
+  const channel = buffer.getChannelData(0);
+  const bytes = kavrel.HEAPU8;
+  for (let i = 0; i < count; ++i) channel[i] = (bytes[sampleBuffer + i] - 128) / 128;
+  const source = audio.createBufferSource();
+  source.buffer = buffer;
+  source.connect(audio.destination);
+  source.start(scheduledUntil);
+  scheduledUntil += count / sampleRate;
+}
+
+function advance() {
+  const now = performance.now() / 1000;
+  if (audio && audio.state === 'running') {
+    // Emulated time is the sound played: buffers follow each other on
+    // the audio clock, so the two never drift apart.
+    if (scheduledUntil < audio.currentTime) scheduledUntil = audio.currentTime + 0.02;
+    while (scheduledUntil < audio.currentTime + audioLead) runSamples(bufferSamples, true);
+    lastTimer = now;
+    owedSamples = 0;
+  } else {
+    owedSamples += Math.min(now - lastTimer, longestCatchUp) * sampleRate;
+    lastTimer = now;
+    while (owedSamples >= 1) {
+      const count = Math.min(bufferSamples, Math.floor(owedSamples));
+      runSamples(count, false);
+      owedSamples -= count;
+    }
+  }
+}
+
+function tick() {
+  advance();
+  if (kavrel._kavrel_picture_changed()) draw();
+  const messageNumber = kavrel._kavrel_take_message();
+  if (messageNumber >= 0) notify(`${messageText(message.errorTitle)} ${messageNumber}: ${messageText(messageNumber)}`);
+  pollControllers();
+  if (paused !== (kavrel._kavrel_paused() !== 0)) {
+    paused = !paused;
+    showSoundNotice();
+  }
+  showTapeCounter();
+}
+
+// Animation frames draw in step with the screen; a slower timer keeps the
+// machine going while they are held back (a hidden page).
+let lastTick = 0;
+function frameTick() {
+  lastTick = performance.now();
+  tick();
+  requestAnimationFrame(frameTick);
+}
+requestAnimationFrame(frameTick);
+setInterval(() => {
+  if (performance.now() - lastTick > 100) {
+    lastTick = performance.now();
+    tick();
+  }
+}, 100);
+
+function allowSound() {
+  if (audio && audio.state === 'suspended') audio.resume().then(showSoundNotice, () => {});
+}
+audio?.addEventListener('statechange', showSoundNotice);
+
+// ---- notices ------------------------------------------------------------------
+
+let noticeTimer = 0;
+function notify(text) {
+  const notice = $('notice');
+  notice.textContent = text;
+  notice.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(showSoundNotice, 4000);
+}
+
+function showSoundNotice() {
+  const notice = $('notice');
+  clearTimeout(noticeTimer);
+  if (paused) {
+    notice.textContent = pageMessage(pageText.pause);
+    notice.hidden = false;
+  } else if (audio && audio.state !== 'running') {
+    notice.textContent = pageMessage(pageText.soundOff);
+    notice.hidden = false;
+  } else {
+    notice.hidden = true;
+  }
+}
+
+// ---- the keyboard ---------------------------------------------------------------
+
+const keyCodes = new Map();
+function hostKeyCode(code) {
+  if (!keyCodes.has(code)) keyCodes.set(code, withString(code, (pointer) => kavrel._kavrel_key_code(pointer)));
+  return keyCodes.get(code);
+}
+
+// Keys the browser keeps: reloading, the developer tools, full screen,
+// and Ctrl+V (or Cmd+V), which pastes.
+function pageKey(event) {
+  if (['F5', 'F11', 'F12'].includes(event.code)) return true;
+  if (event.metaKey) return true;
+  if (event.ctrlKey && ['KeyV', 'KeyR'].includes(event.code)) return true;
+  if (event.ctrlKey && event.shiftKey && ['KeyI', 'KeyJ', 'KeyC'].includes(event.code)) return true;
+  return false;
+}
+
+// A key typed into one of the page's own controls stays there.
+function inControl(event) {
+  const target = event.target;
+  return target instanceof HTMLElement && target.closest('input, select, textarea, .panel') !== null;
+}
+
+const heldCodes = new Set();
+
+document.addEventListener('keydown', (event) => {
+  allowSound();
+  if (inControl(event) || pageKey(event)) return;
+  event.preventDefault();
+  if (event.repeat) return;  // the firmware repeats a held key itself
+  if (event.code === 'Escape') {
+    kavrel._kavrel_reset();
+    return;
+  }
+  if (event.code === 'Pause') {
+    kavrel._kavrel_pause();
+    return;
+  }
+  const code = hostKeyCode(event.code);
+  if (code < 0) return;
+  heldCodes.add(code);
+  kavrel._kavrel_key(code, 1);
+});
+
+document.addEventListener('keyup', (event) => {
+  const code = hostKeyCode(event.code);
+  if (code < 0 || !heldCodes.has(code)) return;
+  event.preventDefault();
+  heldCodes.delete(code);
+  kavrel._kavrel_key(code, 0);
+});
+
+// Away from the page, the releases would not be heard.
+window.addEventListener('blur', () => {
+  heldCodes.clear();
+  kavrel._kavrel_release_all();
+});
+
+// The browser's paste types its text through the same path as the
+// desktop's paste; keys the page still holds (Ctrl) are let go first.
+document.addEventListener('paste', (event) => {
+  if (inControl(event)) return;
+  const text = event.clipboardData?.getData('text/plain') ?? '';
+  if (text === '') return;
+  event.preventDefault();
+  heldCodes.clear();
+  kavrel._kavrel_release_all();
+  const skipped = withString(text, (pointer) => kavrel.UTF8ToString(kavrel._kavrel_type(pointer)));
+  if (skipped !== '') notify(`${pageMessage(pageText.untypable)} ${skipped}`);
+});
+
+// ---- joysticks: game controllers ------------------------------------------------
+
+// Per controller (sources 1 and 2): the functions 0..9 it held last.
+const controllerHeld = [null, new Array(10).fill(false), new Array(10).fill(false)];
+
+function pollControllers() {
+  if (!navigator.getGamepads) return;
+  const pads = Array.from(navigator.getGamepads()).filter((pad) => pad && pad.connected).slice(0, 2);
+  for (let source = 1; source <= 2; ++source) {
+    const pad = pads[source - 1];
+    const held = new Array(10).fill(false);
+    if (pad) {
+      const base = source === 1 ? 0 : 4;
+      const pressed = (i) => pad.buttons[i]?.pressed ?? false;
+      const [x = 0, y = 0] = pad.axes;
+      held[base] = y < -0.5 || pressed(12);
+      held[base + 1] = y > 0.5 || pressed(13);
+      held[base + 2] = x < -0.5 || pressed(14);
+      held[base + 3] = x > 0.5 || pressed(15);
+      held[source === 1 ? 8 : 9] = pad.buttons.some((button, i) => (i < 12 || i > 15) && button.pressed);
+    }
+    held.forEach((down, f) => {
+      if (down !== controllerHeld[source][f]) {
+        controllerHeld[source][f] = down;
+        kavrel._kavrel_controller(source, f, down ? 1 : 0);
+      }
+    });
+  }
+}
+
+// ---- the light pen: the pointer over the picture -------------------------------------
+
+let penButton = false;
+function pen(event) {
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor(((event.clientX - box.left) / box.width) * pictureWidth);
+  const y = Math.floor(((event.clientY - box.top) / box.height) * pictureHeight);
+  kavrel._kavrel_pointer(x, y, penButton ? 1 : 0);
+}
+canvas.addEventListener('pointermove', pen);
+canvas.addEventListener('pointerdown', (event) => {
+  allowSound();
+  closePanels();
+  penButton = true;
+  canvas.setPointerCapture(event.pointerId);
+  pen(event);
+});
+canvas.addEventListener('pointerup', (event) => {
+  penButton = false;
+  pen(event);
+});
+canvas.addEventListener('pointercancel', () => {
+  penButton = false;
+});
+document.addEventListener('pointerdown', allowSound);
+
+// ---- the status bar and the pages ----------------------------------------------------
+
+function showTapeCounter() {
+  const counter = kavrel.UTF8ToString(kavrel._kavrel_tape_counter());
+  if ($('tape-counter').textContent !== counter) $('tape-counter').textContent = counter;
+}
+
+function showStatus() {
+  for (let kind = 0; kind < 3; ++kind) {
+    const name = kavrel.UTF8ToString(kavrel._kavrel_media_name(kind));
+    const field = document.querySelector(`.drive-name[data-kind="${kind}"]`);
+    const protectedMark = kind < 2 && name !== '' && kavrel._kavrel_setting(kind === 0 ? setting.tapeWriteProtect : setting.diskWriteProtect)
+      ? ` (${pageMessage(pageText.protected)})` : '';
+    field.textContent = name + protectedMark;
+    field.title = name;
+  }
+  showTapeCounter();
+}
+
+function showTexts() {
+  document.documentElement.lang = kavrel._kavrel_setting(setting.language) === 1 ? 'en' : 'fr';
+  document.title = messageText(message.caption).trim();
+  for (const element of document.querySelectorAll('[data-message]')) element.textContent = messageText(Number(element.dataset.message));
+  for (const element of document.querySelectorAll('[data-page-text]')) element.textContent = pageMessage(Number(element.dataset.pageText));
+  showSettings();
+  showStatus();
+  if (!$('media-panel').hidden) showMediaList();
+  showSoundNotice();
+}
+
+function closePanels() {
+  for (const panel of document.querySelectorAll('.panel')) panel.hidden = true;
+}
+
+function openPanel(id) {
+  const panel = $(id);
+  const wasHidden = panel.hidden;
+  closePanels();
+  panel.hidden = !wasHidden;
+}
+
+for (const button of document.querySelectorAll('.panel .close')) button.addEventListener('click', closePanels);
+// A status bar button keeps no focus: the keys go on to the machine.
+document.addEventListener('click', (event) => {
+  if (event.target instanceof HTMLElement && event.target.closest('#status-bar button')) event.target.blur();
+});
+
+// The media page of one drive.
+let mediaKind = 0;
+
+function protectionSetting(kind) {
+  return kind === 0 ? setting.tapeWriteProtect : setting.diskWriteProtect;
+}
+
+function showMediaList() {
+  $('media-title').textContent = kinds[mediaKind];
+  const list = $('media-list');
+  list.replaceChildren();
+  const loaded = kavrel.UTF8ToString(kavrel._kavrel_media_name(mediaKind));
+  const row = (name, label, actions) => {
+    const item = document.createElement('li');
+    if (name !== null && name === loaded) item.classList.add('loaded');
+    const open = document.createElement('button');
+    open.type = 'button';
+    open.className = 'name';
+    open.textContent = label;
+    open.addEventListener('click', () => {
+      openMedium(mediaKind, name ?? '/');
+      showMediaList();
+      closePanels();
+    });
+    item.append(open, ...actions);
+    list.append(item);
+  };
+  const heading = (text) => {
+    const item = document.createElement('li');
+    item.className = 'heading';
+    item.textContent = text;
+    list.append(item);
+  };
+  row(null, messageText(message.unload), []);
+  const names = [...mediaNames[mediaKind]].sort();
+  const sampleNames = names.filter((name) => samples.includes(name));
+  const ownNames = names.filter((name) => !samples.includes(name));
+  for (const [title, group] of [[pageMessage(pageText.samples), sampleNames], [pageMessage(pageText.stored), ownNames]]) {
+    if (group.length === 0) continue;
+    heading(title);
+    for (const name of group) {
+      const download = document.createElement('button');
+      download.type = 'button';
+      download.textContent = '\u2193';
+      download.title = pageMessage(pageText.download);
+      download.addEventListener('click', () => downloadMedium(name));
+      const remove = document.createElement('button');
+      remove.type = 'button';
+      remove.textContent = '\u2715';
+      remove.title = pageMessage(pageText.remove);
+      remove.addEventListener('click', () => removeMedium(name));
+      row(name, name, [download, remove]);
+    }
+  }
+  $('media-file').accept = suffixes[mediaKind];
+  $('media-download').disabled = loaded === '';
+  $('media-protection-line').hidden = mediaKind === 2;
+  if (mediaKind < 2) {
+    const isProtected = kavrel._kavrel_setting(protectionSetting(mediaKind)) !== 0;
+    $('media-protection').checked = isProtected;
+    $('media-protection-text').textContent = messageText(isProtected ? message.readOnly : message.readWrite);
+  }
+}
+
+function downloadMedium(name) {
+  const data = kavrel.FS.readFile(mediaPath(name));
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([data], { type: 'application/octet-stream' }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+async function removeMedium(name) {
+  const kind = kindOf(name);
+  if (kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)) === name) openMedium(kind, '/');
+  mediaNames[kind].delete(name);
+  savedTimes.delete(name);
+  try {
+    kavrel.FS.unlink(mediaPath(name));
+  } catch {
+    // Already gone.
+  }
+  await deleteMedium(name);
+  showMediaList();
+}
+
+// A name the media folder can hold: no path, no control characters.
+function mediumName(fileName) {
+  const name = fileName.replace(/[\\/\u0000-\u001f]/g, '_');
+  return name === '' || name === '.' || name === '..' ? `_${name}` : name;
+}
+
+$('media-file').addEventListener('change', async (event) => {
+  const file = event.target.files?.[0];
+  event.target.value = '';
+  if (!file) return;
+  const name = mediumName(file.name);
+  if (kindOf(name) !== mediaKind) {
+    notify(`${suffixes[mediaKind]} ?`);
+    return;
+  }
+  placeMedium(name, new Uint8Array(await file.arrayBuffer()));
+  await keepMedium(name);
+  openMedium(mediaKind, name);
+  showMediaList();
+});
+
+$('media-download').addEventListener('click', () => {
+  const name = kavrel.UTF8ToString(kavrel._kavrel_media_name(mediaKind));
+  if (name !== '') downloadMedium(name);
+});
+
+$('media-protection').addEventListener('change', (event) => {
+  kavrel._kavrel_set_setting(protectionSetting(mediaKind), event.target.checked ? 1 : 0);
+  saveSettings();
+  showTexts();
+});
+
+for (const button of document.querySelectorAll('.drive-button')) {
+  button.addEventListener('click', () => {
+    mediaKind = Number(button.dataset.kind);
+    const panel = $('media-panel');
+    const reopen = panel.hidden || panel.dataset.kind !== String(mediaKind);
+    closePanels();
+    if (reopen) {
+      panel.dataset.kind = String(mediaKind);
+      showMediaList();
+      panel.hidden = false;
+    }
+  });
+}
+
+// The settings page.
+function showSettings() {
+  $('setting-language').value = String(kavrel._kavrel_setting(setting.language));
+  $('speed-value').textContent = `${Math.trunc(kavrel._kavrel_setting(setting.cpuSpeed) / 10)}%`;
+  $('display-value').textContent = `${Math.trunc(100 / Math.max(kavrel._kavrel_setting(setting.frameSkip), 1))}%`;
+  const tape = kavrel._kavrel_setting(setting.tapeWriteProtect) !== 0;
+  const disk = kavrel._kavrel_setting(setting.diskWriteProtect) !== 0;
+  $('setting-tape-protect').checked = tape;
+  $('setting-disk-protect').checked = disk;
+  $('tape-protect-text').textContent = messageText(tape ? message.readOnly : message.readWrite);
+  $('disk-protect-text').textContent = messageText(disk ? message.readOnly : message.readWrite);
+  $('setting-priority').value = String(kavrel._kavrel_setting(setting.joystickPriority));
+}
+
+function changeSetting(index, value) {
+  kavrel._kavrel_set_setting(index, value);
+  saveSettings();
+  showTexts();
+}
+
+$('setting-language').addEventListener('change', (event) => changeSetting(setting.language, Number(event.target.value)));
+$('speed-up').addEventListener('click', () => changeSetting(setting.cpuSpeed, kavrel._kavrel_faster_speed(kavrel._kavrel_setting(setting.cpuSpeed))));
+$('speed-down').addEventListener('click', () => changeSetting(setting.cpuSpeed, kavrel._kavrel_slower_speed(kavrel._kavrel_setting(setting.cpuSpeed))));
+$('display-up').addEventListener('click', () => changeSetting(setting.frameSkip, kavrel._kavrel_faster_display(kavrel._kavrel_setting(setting.frameSkip))));
+$('display-down').addEventListener('click', () => changeSetting(setting.frameSkip, kavrel._kavrel_slower_display(kavrel._kavrel_setting(setting.frameSkip))));
+$('setting-tape-protect').addEventListener('change', (event) => changeSetting(setting.tapeWriteProtect, event.target.checked ? 1 : 0));
+$('setting-disk-protect').addEventListener('change', (event) => changeSetting(setting.diskWriteProtect, event.target.checked ? 1 : 0));
+$('setting-priority').addEventListener('change', (event) => changeSetting(setting.joystickPriority, Number(event.target.value)));
+$('restore-defaults').addEventListener('click', () => {
+  settingNames.forEach((name, index) => kavrel._kavrel_set_setting(index, kavrel._kavrel_default_setting(index)));
+  saveSettings();
+  showTexts();
+});
+
+$('options-button').addEventListener('click', () => openPanel('settings-panel'));
+$('about-button').addEventListener('click', () => openPanel('about-panel'));
+$('reset-button').addEventListener('click', () => {
+  kavrel._kavrel_reset();
+  closePanels();
+});
+
+showTexts();
+
+// ---- the sample media, put in the browser on the first visit ---------------------
+
+async function placeSamples() {
+  const fetched = await Promise.all(samples.map(async (name) => {
+    const response = await fetch(`software/${name}`);
+    if (!response.ok) throw new Error(`${name}: ${response.status}`);
+    return [name, new Uint8Array(await response.arrayBuffer())];
+  }));
+  for (const [name, data] of fetched) {
+    if (mediaNames[kindOf(name)].has(name)) continue;
+    placeMedium(name, data);
+    await keepMedium(name);
+  }
+  localStorage.setItem('kavrel.samplesPlaced', '1');
+  if (!$('media-panel').hidden) showMediaList();
+}
+
+const samplesPlaced = firstVisit ? placeSamples().catch((error) => console.warn(error)) : Promise.resolve();
+
+// What the machine writes reaches the store within a second, and when the
+// page is left.
+setInterval(() => { keepChangedMedia().catch((error) => console.warn(error)); }, 1000);
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') keepChangedMedia().catch(() => {});
+});
+
+// ---- what the tests may ask the page ----------------------------------------------
+
+window.kavrelPage = {
+  screenText: () => kavrel.UTF8ToString(kavrel._kavrel_screen_text()),
+  typing: () => kavrel._kavrel_typing() !== 0,
+  frames: () => kavrel._kavrel_frames(),
+  firstPicture: () => firstPicture,
+  samplesPlaced: () => samplesPlaced,
+  keepMedia: () => keepChangedMedia(),
+  storedNames: async () => ((await storedMedia()) ?? []).map((record) => record.name).sort(),
+  soundRunning: () => audio?.state === 'running',
+  // Runs `frames` frames as fast as the machine goes (the page's clock
+  // stands meanwhile); seconds taken.
+  benchmark: (frames) => {
+    const target = kavrel._kavrel_frames() + frames;
+    const start = performance.now();
+    while (kavrel._kavrel_frames() < target) kavrel._kavrel_run(sampleBuffer, bufferSamples);
+    const seconds = (performance.now() - start) / 1000;
+    lastTimer = performance.now() / 1000;
+    return seconds;
+  },
+};

@@ -58,6 +58,8 @@ void web_power_on(int language, std::time_t date)
     disk_name.clear();
     cartridge_name.clear();
     text_typing_clear();
+    reset_key_map();
+    reset_joystick_map();
     power_on_date = date != 0 ? date : std::time(nullptr);
     date_source = fixed_date;
     cpu_init();

@@ -472,6 +472,8 @@ function showTexts() {
 
 function closePanels() {
   for (const panel of document.querySelectorAll('.panel')) panel.hidden = true;
+  // The keys go back to the machine.
+  if (document.activeElement instanceof HTMLElement && document.activeElement.closest('.panel')) document.activeElement.blur();
 }
 
 function openPanel(id) {

@@ -1,0 +1,192 @@
+// The web page in headless Chromium (Debian's), driven by playwright-core
+// against the page's own loopback server: it boots, BASIC typed with real
+// key events runs, a disk chosen through the file picker loads, the
+// language switches, and a saved file survives a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startServer } from '../../web/serve.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.KAVREL_WEB_SITE ?? path.join(root, 'build-web', 'site');
+
+// Chromium as the user has it: on PATH, or named by KAVREL_CHROMIUM.
+function findChromium() {
+  if (process.env.KAVREL_CHROMIUM) return process.env.KAVREL_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // Not this one.
+    }
+  }
+  throw new Error('no Chromium found on PATH (set KAVREL_CHROMIUM)');
+}
+
+let server;
+let browser;
+let address;
+
+before(async () => {
+  server = await startServer(site, 0);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    // No connections out of this machine; no GPU in a headless run.
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function openPage(context) {
+  const page = await context.newPage({ viewport: { width: 900, height: 640 } });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(address);
+  await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null, null, { timeout: 10000 });
+  page.problems = problems;
+  return page;
+}
+
+const screenText = (page) => page.evaluate(() => window.kavrelPage.screenText());
+
+async function waitForScreen(page, pattern, timeout = 15000) {
+  const deadline = Date.now() + timeout;
+  let text = '';
+  while (Date.now() < deadline) {
+    text = await screenText(page);
+    if (pattern.test(text)) return text;
+    await page.waitForTimeout(100);
+  }
+  assert.fail(`the screen never showed ${pattern}:\n${text}`);
+}
+
+// Where a character is on a US keyboard laid out as the TO9+'s AZERTY
+// (key positions, as the page maps them): the key and whether SHIFT is
+// held. Caps lock is on after power-on, so letters need no SHIFT.
+const azerty = { A: 'KeyQ', Z: 'KeyW', Q: 'KeyA', W: 'KeyZ', M: 'Semicolon' };
+function keyFor(ch) {
+  if (ch === '\n') return ['Enter', false];
+  if (ch === ' ') return ['Space', false];
+  if (/[A-Z]/.test(ch)) return [azerty[ch] ?? `Key${ch}`, false];
+  if (/[0-9]/.test(ch)) return [`Digit${ch}`, true];
+  const symbols = { '"': ['Digit3', false], '*': ['Digit1', false], '=': ['Equal', false], '+': ['Equal', true],
+    ':': ['Period', false], ';': ['Comma', false], ',': ['KeyM', false], '(': ['Digit5', false], ')': ['Minus', false] };
+  if (symbols[ch]) return symbols[ch];
+  throw new Error(`no key for ${ch}`);
+}
+
+// Types with real key events, `pace` ms between one key and the next.
+async function typeKeys(page, text, pace) {
+  for (const ch of text) {
+    const [code, shifted] = keyFor(ch);
+    if (shifted) await page.keyboard.down('Shift');
+    await page.keyboard.down(code);
+    if (process.env.KAVREL_TEST_HOLD) await page.waitForTimeout(Number(process.env.KAVREL_TEST_HOLD));
+    await page.keyboard.up(code);
+    if (shifted) await page.keyboard.up('Shift');
+    if (pace > 0) await page.waitForTimeout(pace);
+  }
+}
+
+async function startBasic(page) {
+  await waitForScreen(page, /TO9\+/);
+  await typeKeys(page, '0', 0);
+  await waitForScreen(page, /^Ok/m);
+}
+
+test('the page boots to the start screen', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await waitForScreen(page, /BASIC/);
+  assert.equal(await page.title(), 'KAVREL v11 - Emulateur TO9+ Thomson');
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a BASIC program typed with real key events runs, at every pace', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await startBasic(page);
+  for (const [pace, a, b] of [[100, 6, 7], [30, 8, 9], [0, 11, 13]]) {
+    await typeKeys(page, `NEW\n10 FOR I=1 TO 2:PRINT "R";I*${a}+${b}:NEXT\nRUN\n`, pace);
+    const expected = new RegExp(`^R ${a + b}\\s*\\nR ${2 * a + b}\\s*$`, 'm');
+    await waitForScreen(page, expected);
+  }
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  const disk = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-')), 'my disk.fd');
+  fs.copyFileSync(path.join(site, 'software', 'paint.fd'), disk);
+  await page.click('.drive-button[data-kind="1"]');
+  await page.setInputFiles('#media-file', disk);
+  await page.waitForFunction(() => document.querySelector('.drive-name[data-kind="1"]').textContent.startsWith('my disk.fd'));
+  await startBasic(page);
+  await typeKeys(page, 'LOAD "DEMO"\n', 20);
+  await waitForScreen(page, /^Ok/m);
+  await typeKeys(page, 'RUN\n', 20);
+  await waitForScreen(page, /Une touche pour finir/, 30000);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('the language switches, and stays so after a reload', async () => {
+  const context = await browser.newContext();
+  let page = await openPage(context);
+  assert.equal(await page.textContent('#reset-button'), 'Réinitialiser');
+  await page.click('#options-button');
+  assert.match(await page.textContent('#settings-panel'), /Vitesse processeur/);
+  await page.selectOption('#setting-language', '1');
+  assert.equal(await page.textContent('#reset-button'), 'Reset');
+  assert.match(await page.textContent('#settings-panel'), /Processor speed 100%/);
+  assert.match(await page.textContent('#settings-panel'), /Joystick emulation has priority/);
+  assert.equal(await page.title(), 'KAVREL v11 - Thomson TO9+ emulator');
+  await page.click('#speed-up');
+  assert.match(await page.textContent('#settings-panel'), /Processor speed 101%/);
+  await page.reload();
+  await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null);
+  assert.equal(await page.textContent('#reset-button'), 'Reset');
+  // The open firmware starts in the page's language.
+  await waitForScreen(page, /Type the number of your choice|choice/);
+  await page.click('#options-button');
+  assert.match(await page.textContent('#settings-panel'), /Processor speed 101%/);
+  await context.close();
+});
+
+test('a file saved on a disk is still there after a reload', async () => {
+  const context = await browser.newContext();
+  let page = await openPage(context);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  const disk = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-')), 'work.fd');
+  fs.copyFileSync(path.join(site, 'software', 'paint.fd'), disk);
+  await page.click('.drive-button[data-kind="1"]');
+  await page.setInputFiles('#media-file', disk);
+  await page.uncheck('#media-protection');
+  await page.click('#media-panel .close');
+  await startBasic(page);
+  await typeKeys(page, '10 PRINT "KEPT"\nSAVE "KEEP"\n', 20);
+  await waitForScreen(page, /SAVE "KEEP"\s*\nOk/);
+  await page.evaluate(() => window.kavrelPage.keepMedia());
+  page.reload();
+  await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null);
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7', 'work.fd']);
+  assert.match(await page.textContent('.drive-name[data-kind="1"]'), /^work\.fd/);
+  await startBasic(page);
+  await typeKeys(page, 'LOAD "KEEP"\nLIST\n', 20);
+  await waitForScreen(page, /^10 PRINT "KEPT"/m);
+  await context.close();
+});

@@ -6,7 +6,7 @@
 const sampleRate = 22050;
 const bufferSamples = 1024;
 // Sound is scheduled this far ahead of the audio clock.
-const audioLead = 0.12;
+const audioLead = 0.15;
 // The most emulated time one tick makes up after the page was held up.
 const longestCatchUp = 0.25;
 const pictureWidth = 672;
@@ -24,7 +24,6 @@ const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, st
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d', { alpha: false });
-const opened = performance.now();
 
 const kavrel = await createKavrel({ print: () => {}, printErr: (text) => console.warn(text) });
 
@@ -200,18 +199,16 @@ function draw() {
     image = new ImageData(pixels, pictureWidth, pictureHeight);
   }
   context.putImageData(image, 0, 0);
-  if (firstPicture === null) firstPicture = performance.now() - opened;
+  // Milliseconds since the page was opened.
+  if (firstPicture === null) firstPicture = performance.now();
 }
 
 // ---- time: the audio clock, or a timer until sound is allowed ------------------
 
 const sampleBuffer = kavrel._malloc(bufferSamples);
+// Made at the first key or click: browsers allow sound from then on, and
+// a page that makes no sound keeps no audio device busy.
 let audio = null;
-try {
-  audio = new AudioContext({ sampleRate, latencyHint: 'interactive' });
-} catch {
-  audio = null;
-}
 // The audio clock's time by which sound is scheduled.
 let scheduledUntil = 0;
 // The timer's last look at the host clock (seconds), and the samples owed.
@@ -253,39 +250,47 @@ function advance() {
   }
 }
 
+// The machine runs from a timer, about as often as the desktop's sound
+// card asks for a buffer (every 46 ms); the canvas is drawn at the next
+// animation frame after a frame changed it, and not at all while the
+// picture stands still.
+const tickMilliseconds = 40;
+let drawPending = false;
+let ticks = 0;
+
+function drawFrame() {
+  drawPending = false;
+  draw();
+}
+
 function tick() {
   advance();
-  if (kavrel._kavrel_picture_changed()) draw();
+  if (kavrel._kavrel_picture_changed() && !drawPending) {
+    drawPending = true;
+    requestAnimationFrame(drawFrame);
+  }
   const messageNumber = kavrel._kavrel_take_message();
   if (messageNumber >= 0) notify(`${messageText(message.errorTitle)} ${messageNumber}: ${messageText(messageNumber)}`);
-  pollControllers();
+  if (controllersSeen) pollControllers();
   if (paused !== (kavrel._kavrel_paused() !== 0)) {
     paused = !paused;
     showSoundNotice();
   }
-  showTapeCounter();
+  // The tape counter moves slowly: a look every tenth tick.
+  if (++ticks % 10 === 0) showTapeCounter();
 }
-
-// Animation frames draw in step with the screen; a slower timer keeps the
-// machine going while they are held back (a hidden page).
-let lastTick = 0;
-function frameTick() {
-  lastTick = performance.now();
-  tick();
-  requestAnimationFrame(frameTick);
-}
-requestAnimationFrame(frameTick);
-setInterval(() => {
-  if (performance.now() - lastTick > 100) {
-    lastTick = performance.now();
-    tick();
-  }
-}, 100);
 
 function allowSound() {
-  if (audio && audio.state === 'suspended') audio.resume().then(showSoundNotice, () => {});
+  if (!audio) {
+    try {
+      audio = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+    } catch {
+      return;  // no sound here: the timer goes on
+    }
+    audio.addEventListener('statechange', showSoundNotice);
+  }
+  if (audio.state === 'suspended') audio.resume().then(showSoundNotice, () => {});
 }
-audio?.addEventListener('statechange', showSoundNotice);
 
 // ---- notices ------------------------------------------------------------------
 
@@ -304,7 +309,7 @@ function showSoundNotice() {
   if (paused) {
     notice.textContent = pageMessage(pageText.pause);
     notice.hidden = false;
-  } else if (audio && audio.state !== 'running') {
+  } else if (!audio || audio.state !== 'running') {
     notice.textContent = pageMessage(pageText.soundOff);
     notice.hidden = false;
   } else {
@@ -388,6 +393,10 @@ document.addEventListener('paste', (event) => {
 
 // Per controller (sources 1 and 2): the functions 0..9 it held last.
 const controllerHeld = [null, new Array(10).fill(false), new Array(10).fill(false)];
+
+// Controllers are looked at once one has been seen.
+let controllersSeen = false;
+window.addEventListener('gamepadconnected', () => { controllersSeen = true; });
 
 function pollControllers() {
   if (!navigator.getGamepads) return;
@@ -666,6 +675,8 @@ $('reset-button').addEventListener('click', () => {
 });
 
 showTexts();
+setInterval(tick, tickMilliseconds);
+tick();
 
 // ---- the sample media, put in the browser on the first visit ---------------------
 

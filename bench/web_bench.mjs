@@ -1,0 +1,116 @@
+// The web page's goals, measured in headless Chromium on this machine:
+//   node bench/web_bench.mjs [SITE [NATIVE-BUILD]]
+// SITE is the page's folder (default build-web/site), NATIVE-BUILD the
+// native build whose kavrel-headless runs beside it (default build).
+// Prints the time to the first picture, the page's emulation speed beside
+// the native headless runner's in the same run, the CPU an idle page
+// takes, and what the page loads, gzipped.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { startServer } from '../web/serve.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const site = path.resolve(process.argv[2] ?? path.join(root, 'build-web', 'site'));
+const native = path.resolve(process.argv[3] ?? path.join(root, 'build'));
+const require = createRequire(path.join(root, 'tests', 'web', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const frames = 5000;
+const chromiumPath = process.env.KAVREL_CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// CPU seconds (user and system) of the descendants of a process.
+function treeCpuSeconds(pid) {
+  const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  let total = 0;
+  const stack = [...(children.get(pid) ?? [])];
+  while (stack.length) {
+    const next = stack.pop();
+    total += cpu.get(next) ?? 0;
+    stack.push(...(children.get(next) ?? []));
+  }
+  return total;
+}
+
+const server = await startServer(site, 0);
+const address = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+
+async function openPage() {
+  const context = await browser.newContext();
+  const page = await context.newPage({ viewport: { width: 900, height: 640 } });
+  const loaded = [];
+  page.on('response', async (response) => {
+    const headers = response.headers();
+    loaded.push({ url: response.url(), encoded: Number(headers['content-length'] ?? 0), encoding: headers['content-encoding'] ?? '' });
+  });
+  await page.goto(address);
+  await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  return { context, page, loaded };
+}
+
+// First picture, over fresh visits (a new profile each: nothing cached,
+// the sample media fetched too).
+const firsts = [];
+let loaded = [];
+for (let i = 0; i < 5; ++i) {
+  const visit = await openPage();
+  firsts.push(await visit.page.evaluate(() => window.kavrelPage.firstPicture()));
+  loaded = visit.loaded;
+  await visit.context.close();
+}
+const loadedBytes = loaded.reduce((sum, file) => sum + file.encoded, 0);
+
+// Idle: the start screen, nothing typed, for 10 s.
+const idle = await openPage();
+await idle.page.waitForTimeout(2000);
+const browserPid = process.pid;  // Chromium's processes are this one's children
+const cpuBefore = treeCpuSeconds(browserPid);
+const idleStart = Date.now();
+await idle.page.waitForTimeout(10000);
+const idleShare = (treeCpuSeconds(browserPid) - cpuBefore) / ((Date.now() - idleStart) / 1000);
+
+// Speed: the page's machine as fast as it goes, then the native runner.
+const pageSeconds = [];
+for (let i = 0; i < 3; ++i) pageSeconds.push(await idle.page.evaluate((n) => window.kavrelPage.benchmark(n), frames));
+await idle.context.close();
+const nativeSeconds = [];
+for (let i = 0; i < 3; ++i) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync(path.join(native, 'tools', 'kavrel-headless'), ['--frames', String(frames)], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`kavrel-headless: ${run.stderr}`);
+  nativeSeconds.push(Number(process.hrtime.bigint() - started) / 1e9);
+}
+await browser.close();
+server.close();
+
+const emulated = frames * 19968 / 1e6;  // seconds of the machine at 1 MHz
+const pageSpeed = emulated / median(pageSeconds);
+const nativeSpeed = emulated / median(nativeSeconds);
+console.log(`first picture: ${median(firsts).toFixed(0)} ms after the page was opened (median of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
+console.log(`emulation: page ${pageSpeed.toFixed(0)}x real time, native kavrel-headless ${nativeSpeed.toFixed(0)}x (${frames} frames, medians of 3): ${(100 * pageSpeed / nativeSpeed).toFixed(0)} %`);
+console.log(`idle page: ${(100 * idleShare).toFixed(2)} % of a core (all of Chromium's processes, 10 s at the start screen)`);
+console.log(`loaded: ${(loadedBytes / 1024).toFixed(1)} KB as sent (gzip) in ${loaded.length} files: ${loaded.map((f) => `${path.basename(new URL(f.url).pathname) || 'index.html'} ${(f.encoded / 1024).toFixed(1)} KB${f.encoding ? '' : ' (plain)'}`).join(', ')}`);

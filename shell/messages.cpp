@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "kavrel_version.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
 #include "shell/window.h"
@@ -33,13 +31,6 @@ void show_box(const MessageBoxText& box)
 }
 
 }  // namespace
-
-std::string about_version_line()
-{
-    char line[128];
-    std::snprintf(line, sizeof line, message(msg_about_version), kavrel_version, kavrel_build_date);
-    return line;
-}
 
 void show_about_box()
 {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 
 #include "shell/common/message_table.h"
 
@@ -32,8 +31,6 @@ enum SdlErrorCode : int {
     sdl_error_address_copy = 64,
 };
 
-// The About box's first line: the project's version and its build day.
-std::string about_version_line();
 // The About box (status bar "?" icon).
 void show_about_box();
 // The box for a failed SDL or SDL_ttf call; shows the code and SDL's error

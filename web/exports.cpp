@@ -125,6 +125,12 @@ EMSCRIPTEN_KEEPALIVE void kavrel_firmware_language(int language) { write_languag
 // Texts (Latin-1) of the shared message table, in the current language.
 EMSCRIPTEN_KEEPALIVE const char* kavrel_message(int n) { return message(n); }
 EMSCRIPTEN_KEEPALIVE const char* kavrel_page_message(int n) { return page_message(n); }
+EMSCRIPTEN_KEEPALIVE const char* kavrel_about_version()
+{
+    static std::string line;
+    line = about_version_line();
+    return line.c_str();
+}
 
 // The 40 x 25 text screen, UTF-8, for the page's tests.
 EMSCRIPTEN_KEEPALIVE const char* kavrel_screen_text()

@@ -1,5 +1,8 @@
 #include "shell/common/message_table.h"
 
+#include <cstdio>
+
+#include "kavrel_version.h"
 #include "machine/machine_settings.h"
 
 // Non-ASCII letters are Latin-1 bytes written as escapes; a string is split
@@ -137,6 +140,13 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "",
     "",
 };
+
+std::string about_version_line()
+{
+    char line[128];
+    std::snprintf(line, sizeof line, message(msg_about_version), kavrel_version, kavrel_build_date);
+    return line;
+}
 
 const char* message(int n)
 {

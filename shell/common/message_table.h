@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // Latin-1 texts, French first: entry language * messages_per_language + n
 // is message n.
@@ -71,6 +72,9 @@ enum MessageNumber : int {
 
 // Message n in the current language ("" for a number outside 0..63).
 const char* message(int n);
+
+// The About box's first line: the project's version and its build day.
+std::string about_version_line();
 
 // The web page's own texts, beside the desktop's (Latin-1, French first).
 enum PageMessageNumber : int {

@@ -86,13 +86,14 @@ function keyFor(ch) {
   throw new Error(`no key for ${ch}`);
 }
 
-// Types with real key events, `pace` ms between one key and the next.
-async function typeKeys(page, text, pace) {
+// Types with real key events: each key held `hold` ms, `pace` ms between
+// one key and the next.
+async function typeKeys(page, text, pace, hold = 0) {
   for (const ch of text) {
     const [code, shifted] = keyFor(ch);
     if (shifted) await page.keyboard.down('Shift');
     await page.keyboard.down(code);
-    if (process.env.KAVREL_TEST_HOLD) await page.waitForTimeout(Number(process.env.KAVREL_TEST_HOLD));
+    if (hold > 0) await page.waitForTimeout(hold);
     await page.keyboard.up(code);
     if (shifted) await page.keyboard.up('Shift');
     if (pace > 0) await page.waitForTimeout(pace);
@@ -109,7 +110,7 @@ test('the page boots to the start screen', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);
   await waitForScreen(page, /BASIC/);
-  assert.equal(await page.title(), 'KAVREL v11 - Emulateur TO9+ Thomson');
+  assert.equal(await page.title(), 'KAVREL - Emulateur TO9+ Thomson');
   assert.deepEqual(page.problems, []);
   await context.close();
 });
@@ -118,8 +119,10 @@ test('a BASIC program typed with real key events runs, at every pace', async () 
   const context = await browser.newContext();
   const page = await openPage(context);
   await startBasic(page);
-  for (const [pace, a, b] of [[100, 6, 7], [30, 8, 9], [0, 11, 13]]) {
-    await typeKeys(page, `NEW\n10 FOR I=1 TO 2:PRINT "R";I*${a}+${b}:NEXT\nRUN\n`, pace);
+  // A person's pace and holds, a fast typist's, and keys as fast as the
+  // browser sends them.
+  for (const [pace, hold, a, b] of [[100, 60, 6, 7], [30, 10, 8, 9], [0, 0, 11, 13]]) {
+    await typeKeys(page, `NEW\n10 FOR I=1 TO 2:PRINT "R";I*${a}+${b}:NEXT\nRUN\n`, pace, hold);
     const expected = new RegExp(`^R ${a + b}\\s*\\nR ${2 * a + b}\\s*$`, 'm');
     await waitForScreen(page, expected);
   }
@@ -154,7 +157,7 @@ test('the language switches, and stays so after a reload', async () => {
   assert.equal(await page.textContent('#reset-button'), 'Reset');
   assert.match(await page.textContent('#settings-panel'), /Processor speed 100%/);
   assert.match(await page.textContent('#settings-panel'), /Joystick emulation has priority/);
-  assert.equal(await page.title(), 'KAVREL v11 - Thomson TO9+ emulator');
+  assert.equal(await page.title(), 'KAVREL - Thomson TO9+ emulator');
   await page.click('#speed-up');
   assert.match(await page.textContent('#settings-panel'), /Processor speed 101%/);
   await page.reload();

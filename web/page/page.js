@@ -473,6 +473,7 @@ function showTexts() {
   document.title = messageText(message.caption).trim();
   for (const element of document.querySelectorAll('[data-message]')) element.textContent = messageText(Number(element.dataset.message));
   for (const element of document.querySelectorAll('[data-page-text]')) element.textContent = pageMessage(Number(element.dataset.pageText));
+  $('about-version').textContent = latin1(kavrel._kavrel_about_version());
   showSettings();
   showStatus();
   if (!$('media-panel').hidden) showMediaList();

@@ -188,3 +188,43 @@ void write_palette(uint8_t value)
         set_palette_colour(i / 2, green_red & 0x0F, green_red >> 4, value & 0x0F);
     }
 }
+
+void save_io_state(SnapshotWriter& out)
+{
+    out.u16(timer_latch);
+    out.i32(timer_count);
+    out.u8(static_cast<uint8_t>(dac_level));
+    out.bytes(palette_bytes);
+    out.u8(joystick_directions);
+    out.u8(joystick_buttons);
+    out.i32(light_pen_x.load());
+    out.i32(light_pen_y.load());
+    out.u8(static_cast<uint8_t>(mouse_button_down.load() != 0));
+}
+
+bool load_io_state(SnapshotReader& in)
+{
+    const uint16_t latch = in.u16();
+    // The count never rises above the latch's (in eighths).
+    const int count = in.i32_in(-0x10000, 0xFFFF * 8);
+    const int level = in.u8_in(0, 63);
+    std::array<uint8_t, 32> palette{};
+    in.bytes(palette);
+    const uint8_t directions = in.u8();
+    const uint8_t buttons = in.u8();
+    const int pen_x = in.i32();
+    const int pen_y = in.i32();
+    const int button = in.u8_in(0, 1);
+    if (!in.ok())
+        return false;
+    timer_latch = latch;
+    timer_count = count;
+    dac_level = level;
+    palette_bytes = palette;
+    joystick_directions = directions;
+    joystick_buttons = buttons;
+    light_pen_x = pen_x;
+    light_pen_y = pen_y;
+    mouse_button_down = button;
+    return true;
+}

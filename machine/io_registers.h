@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/snapshot_format.h"
+
 extern uint16_t timer_latch;
 extern int timer_count;  // in eighths of a count
 extern int dac_level;    // 0..63
@@ -16,3 +18,9 @@ void io_write(uint16_t address, uint8_t value);  // $E7C1..$E7E7
 
 void timer_step(int cycles);
 void write_palette(uint8_t value);
+
+// The I/O section of a snapshot: timer, sound level, palette bytes,
+// joystick lines, and the light pen's place and button as the machine
+// last saw them.
+void save_io_state(SnapshotWriter& out);
+bool load_io_state(SnapshotReader& in);

@@ -288,3 +288,84 @@ void release_joystick_sources()
     joystick_holds.fill(0);
     unseen_presses = 0;
 }
+
+void release_keys_and_joysticks()
+{
+    for (int k = 0; k < emulated_key_count; ++k) {
+        if (!held(k))
+            continue;
+        key_state[k] = key_released;
+        key_event(k);
+    }
+    for (int source = 0; source < joystick_source_count; ++source)
+        for (int f = 0; f < joystick_function_none; ++f)
+            if (joystick_holds[static_cast<std::size_t>(source)] & (1u << f))
+                joystick_source_event(source, f, key_released);
+}
+
+void save_keyboard_state(SnapshotWriter& out)
+{
+    for (int32_t state : key_state)
+        out.u8(static_cast<uint8_t>(state));
+    out.u8(static_cast<uint8_t>(caps_lock));
+    out.u8(static_cast<uint8_t>(queue_count));
+    for (int i = 0; i < queue_count; ++i)
+        out.u8(queued_codes[static_cast<std::size_t>((queue_first + i) % key_queue_size)]);
+    out.u64(samples_run);
+    out.u8(static_cast<uint8_t>(repeat_key));
+    out.u8(repeat_code);
+    out.u64(repeat_at);
+    out.u8(held_flag_unseen ? 1 : 0);
+    out.u64(held_flag_pressed_at);
+    for (uint16_t holds : joystick_holds)
+        out.u16(holds);
+    out.u16(unseen_presses);
+    for (uint64_t since : unseen_since)
+        out.u64(since);
+}
+
+bool load_keyboard_state(SnapshotReader& in)
+{
+    std::array<int32_t, emulated_key_count> keys{};
+    for (int32_t& state : keys) {
+        state = in.u8();
+        if (state != key_held && state != key_released)
+            in.fail();
+    }
+    const int caps = in.u8_in(0, 1);
+    const int count = in.u8_in(0, key_queue_size);
+    std::array<uint8_t, key_queue_size> codes{};
+    in.bytes(codes.data(), static_cast<std::size_t>(count));
+    const uint64_t samples = in.u64();
+    const int repeating = in.u8_in(0, key_none);
+    const uint8_t repeating_code = in.u8();
+    const uint64_t repeat_due = in.u64();
+    const bool unseen = in.u8_in(0, 1) != 0;
+    const uint64_t pressed_at = in.u64();
+    constexpr int all_functions = (1 << joystick_function_none) - 1;
+    std::array<uint16_t, joystick_source_count> holds{};
+    for (uint16_t& h : holds)
+        h = static_cast<uint16_t>(in.in_range(in.u16(), 0, all_functions));
+    const uint16_t unseen_functions = static_cast<uint16_t>(in.in_range(in.u16(), 0, all_functions));
+    std::array<uint64_t, joystick_function_none> since{};
+    for (uint64_t& s : since)
+        s = in.u64();
+    if (!in.ok())
+        return false;
+    key_state = keys;
+    caps_lock = caps;
+    queued_codes = codes;
+    queue_first = 0;
+    queue_count = count;
+    samples_run = samples;
+    repeat_key = repeating;
+    repeat_code = repeating_code;
+    repeat_at = repeat_due;
+    held_flag_unseen = unseen;
+    held_flag_pressed_at = pressed_at;
+    joystick_holds = holds;
+    unseen_presses = unseen_functions;
+    unseen_since = since;
+    schedule_next_event();
+    return true;
+}

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/snapshot_format.h"
+
 constexpr int emulated_key_count = 84;  // 84 means no key
 constexpr int key_none = 84;
 constexpr int joystick_function_none = 10;
@@ -58,3 +60,13 @@ void release_joystick_sources();
 // events).
 uint8_t joystick_directions_read();
 uint8_t joystick_buttons_read();
+// Every held key and joystick line is let go, as their releases would
+// (after a snapshot restored in the window, whose host keys are all up).
+void release_keys_and_joysticks();
+
+// The keyboard section of a snapshot: the keys held, caps lock, the presses
+// waiting behind $E7DF, the key repeat and the presses kept for a reader
+// (in host time, which it holds too), and which source holds which
+// joystick line.
+void save_keyboard_state(SnapshotWriter& out);
+bool load_keyboard_state(SnapshotReader& in);

@@ -170,3 +170,40 @@ void remap_cartridge_window()
         cartridge_second_half = bank + half_size;
     }
 }
+
+void save_memory_map(SnapshotWriter& out)
+{
+    out.bytes(ram);
+    out.bytes(io_registers);
+    out.u8(static_cast<uint8_t>(rom_bank));
+    out.u8(static_cast<uint8_t>(data_bank));
+    out.u8(static_cast<uint8_t>(display_page));
+    out.u8(static_cast<uint8_t>(border_colour));
+}
+
+bool load_memory_map(SnapshotReader& in)
+{
+    // Read whole first: a damaged section changes nothing.
+    static std::array<uint8_t, 524288> new_ram;
+    std::array<uint8_t, 64> new_registers{};
+    in.bytes(new_ram);
+    in.bytes(new_registers);
+    const int new_rom_bank = in.u8_in(0, 3);
+    const int new_data_bank = in.u8_in(0, 31);
+    const int new_page = in.u8_in(0, 3);
+    const int new_border = in.u8_in(0, 15);
+    if (!in.ok())
+        return false;
+    ram = new_ram;
+    io_registers = new_registers;
+    rom_bank = new_rom_bank;
+    data_bank = new_data_bank;
+    display_page = new_page;
+    border_colour = new_border;
+    // The data window keeps its bank when the registers name none, so the
+    // saved bank stands until the registers say otherwise (they say the same).
+    remap_video_window();
+    remap_data_window();
+    remap_cartridge_window();
+    return true;
+}

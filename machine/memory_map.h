@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/snapshot_format.h"
+
 extern std::array<uint8_t, 524288> ram;             // 32 banks of 16 KB
 extern std::array<uint8_t, 65536> cartridge_memory; // 4 banks of 16 KB
 extern std::array<uint8_t, 65536> internal_rom;     // 4 banks of 16 KB
@@ -24,3 +26,9 @@ void machine_write(uint16_t address, uint8_t value);
 void remap_video_window();
 void remap_data_window();
 void remap_cartridge_window();
+
+// The memory section of a snapshot: all RAM, the I/O page's stored bytes
+// and the bank selections. Loading recomputes the windows; the cartridge
+// and the ROMs are not in it.
+void save_memory_map(SnapshotWriter& out);
+bool load_memory_map(SnapshotReader& in);

@@ -41,6 +41,7 @@ constexpr uint8_t magic_first = 'K', magic_second = 'V';
 
 DateSource date_source = host_time;
 FirmwareSource loaded_firmware = FirmwareSource::open_firmware;
+uint64_t loaded_firmware_hash = 0;
 
 void write_language_patch(int language)
 {
@@ -84,6 +85,7 @@ void power_on()
 {
     emulation_paused = 1;
     loaded_firmware = load_firmware_images(firmware_directory);
+    loaded_firmware_hash = firmware_images_hash();
     fill_ram_power_on_pattern(0, ram.size());
     io_registers.fill(0);
     io_registers[io_index(0xE7C9)] = 0x0F;
@@ -126,4 +128,51 @@ void machine_reset()
     invalidate_picture();
     cpu.CC = CC_I;
     cpu.PC = mem_read16(0xFFFE);
+}
+
+uint64_t firmware_images_hash()
+{
+    return fnv1a(monitor_rom.data(), monitor_rom.size(), fnv1a(internal_rom.data(), internal_rom.size()));
+}
+
+namespace {
+
+// What power_on writes into bank 3 of internal_rom: the date text, its
+// terminator and the language byte, one run of bytes.
+constexpr std::size_t power_on_patch_offset = internal_rom_offset(3, 0x2B90);
+constexpr std::size_t power_on_patch_size = language_patch_address - 0x2B90 + 1;
+
+uint8_t firmware_source_byte(FirmwareSource source) { return source == FirmwareSource::dumps ? 1 : 0; }
+
+}  // namespace
+
+void save_firmware_state(SnapshotWriter& out)
+{
+    out.u8(firmware_source_byte(loaded_firmware));
+    out.u64(loaded_firmware_hash);
+    out.bytes(internal_rom.data() + power_on_patch_offset, power_on_patch_size);
+}
+
+FirmwareMatch firmware_state_matches(SnapshotReader in)
+{
+    const int source = in.u8_in(0, 1);
+    const uint64_t hash = in.u64();
+    std::array<uint8_t, power_on_patch_size> patch{};
+    in.bytes(patch);
+    if (!in.ok())
+        return FirmwareMatch::damaged;
+    return source == firmware_source_byte(loaded_firmware) && hash == loaded_firmware_hash ? FirmwareMatch::same
+                                                                                           : FirmwareMatch::other;
+}
+
+bool load_firmware_state(SnapshotReader& in)
+{
+    in.u8();
+    in.u64();
+    std::array<uint8_t, power_on_patch_size> patch{};
+    in.bytes(patch);
+    if (!in.ok())
+        return false;
+    std::copy(patch.begin(), patch.end(), internal_rom.begin() + static_cast<std::ptrdiff_t>(power_on_patch_offset));
+    return true;
 }

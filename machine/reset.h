@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "machine/firmware_images.h"
+#include "machine/snapshot_format.h"
 
 // Cold start: loads the firmware images (machine/firmware_images.h), fills
 // the memories, writes the host date into internal_rom bank 3, then resets.
@@ -38,3 +39,17 @@ int open_firmware_language();
 constexpr uint8_t ram_power_on_byte(std::size_t offset) { return (offset & 0x80) ? 0xFF : 0x00; }
 // Restores that pattern in ram offsets [begin, end).
 void fill_ram_power_on_pattern(std::size_t begin, std::size_t end);
+
+// A hash of the firmware images as power_on loaded them (after the trap
+// bytes, before the date and language): a snapshot is only ever loaded into
+// a machine running the firmware it was taken with.
+extern uint64_t loaded_firmware_hash;
+uint64_t firmware_images_hash();
+
+// The firmware's section of a snapshot: which images, their hash, and the
+// bytes power_on wrote into them (the date and the language).
+void save_firmware_state(SnapshotWriter& out);
+enum class FirmwareMatch { same, other, damaged };
+// Whether the section names the firmware running now.
+FirmwareMatch firmware_state_matches(SnapshotReader in);
+bool load_firmware_state(SnapshotReader& in);

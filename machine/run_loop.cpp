@@ -144,3 +144,35 @@ void audio_callback(void*, uint8_t* buffer, int length)
     audio_buffer_running = false;
     machine_host.samples_done();
 }
+
+void save_run_state(SnapshotWriter& out)
+{
+    out.u8(static_cast<uint8_t>(beam_cycle));
+    out.u16(static_cast<uint16_t>(beam_line));
+    out.u8(static_cast<uint8_t>(frame_counter));
+    out.u8(static_cast<uint8_t>(line_start_cycle));
+    out.i32(sample_carry);
+    out.i64(frame_number);
+    out.u32(frames_run);
+}
+
+bool load_run_state(SnapshotReader& in)
+{
+    const int cycle = in.u8_in(0, cycles_per_line - 1);
+    const int line = static_cast<int>(in.in_range(in.u16(), 0, lines_per_frame - 1));
+    const int counter = in.u8_in(0, 63);
+    const int start = in.u8_in(0, cycles_per_line - 1);
+    const int carry = in.i32();
+    const long long frames = in.in_range(in.i64(), 0, INT64_MAX);
+    const uint32_t run = in.u32();
+    if (!in.ok())
+        return false;
+    beam_cycle = cycle;
+    beam_line = line;
+    frame_counter = counter;
+    line_start_cycle = start;
+    sample_carry = carry;
+    frame_number = frames;
+    frames_run = run;
+    return true;
+}

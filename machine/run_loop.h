@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "machine/snapshot_format.h"
+
 constexpr int cycles_per_line = 64;
 constexpr int lines_per_frame = 312;
 constexpr int trap_cycles = 64;
@@ -50,3 +52,9 @@ extern bool draw_every_frame;
 // Runs whole instructions until at least n cycles have run; returns the
 // cycles run beyond n (for n <= 0 runs nothing and returns -n).
 int run_cycles(int n);
+
+// The run loop's section of a snapshot: the beam, the frame counts and the
+// cycles owed between samples. Whether the current line is drawn is the
+// picture's to decide after loading (restore_picture, machine/video.h).
+void save_run_state(SnapshotWriter& out);
+bool load_run_state(SnapshotReader& in);

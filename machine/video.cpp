@@ -148,6 +148,9 @@ uint32_t* render_high_resolution(uint32_t* out, const uint32_t* line, const int*
 }
 
 ColumnRenderer column_renderer = render_default;
+// The $E7DC value that chose column_renderer (0 for the default renderer):
+// the reset chooses the default one whatever $E7DC holds.
+uint8_t renderer_mode = 0x00;
 
 uint32_t host_pixel(int32_t rgb) { return machine_host.pixel_of(static_cast<uint32_t>(rgb)); }
 
@@ -184,20 +187,29 @@ void set_palette_colour(int n, int red, int green, int blue)
     palette_pixels[n] = host_pixel(rgb);
 }
 
+namespace {
+
+ColumnRenderer renderer_for(uint8_t display_mode)
+{
+    switch (display_mode) {
+    case 0x21: return render_bitplanes;
+    case 0x2A: return render_high_resolution;
+    case 0x41: return render_bit_pairs;
+    case 0x7B: return render_nibbles;
+    default: return render_default;
+    }
+}
+
+}  // namespace
+
 void select_renderer(uint8_t display_mode)
 {
-    ColumnRenderer chosen = render_default;
-    switch (display_mode) {
-    case 0x21: chosen = render_bitplanes; break;
-    case 0x2A: chosen = render_high_resolution; break;
-    case 0x41: chosen = render_bit_pairs; break;
-    case 0x7B: chosen = render_nibbles; break;
-    default: break;
-    }
+    const ColumnRenderer chosen = renderer_for(display_mode);
     if (chosen == column_renderer)
         return;
     touch_picture();
     column_renderer = chosen;
+    renderer_mode = chosen == render_default ? 0x00 : display_mode;
 }
 
 void render_to_beam()
@@ -265,25 +277,36 @@ void start_picture(const FrameBuffer& frame)
 
 const FrameBuffer& frame_buffer() { return buffer; }
 
+namespace {
+
+// Draws every line from memory as it is now, leaving the drawing state at
+// the picture's top; the beam ends past the last drawn line.
+void draw_whole_picture()
+{
+    line_row = 0;
+    out_x = 0;
+    column = 0;
+    video_offset = 0;
+    if (!drawable)
+        return;
+    beam_cycle = 52;
+    for (beam_line = first_drawn_line; beam_line <= last_drawn_line; ++beam_line) {
+        render_to_beam();
+        end_of_line();
+    }
+}
+
+}  // namespace
+
 void start_picture()
 {
     remap_palette();
     drawable = fit_for_drawing(buffer);
     picture_end_row = buffer.height;
-    line_row = 0;
-    out_x = 0;
-    column = 0;
-    video_offset = 0;
     for (int i = 0; i < static_cast<int>(column_table.size()); ++i)
         column_table[i] = i * buffer.width / 672;
     uniform_scale = buffer.width % 672 == 0 ? buffer.width / 672 : 0;
-    if (drawable) {
-        beam_cycle = 52;
-        for (beam_line = first_drawn_line; beam_line <= last_drawn_line; ++beam_line) {
-            render_to_beam();
-            end_of_line();
-        }
-    }
+    draw_whole_picture();
     // The frame restarts; line 0 is not drawn. The frame buffer holds the
     // picture now: a shown frame needs drawing again only once something
     // changes.
@@ -371,3 +394,46 @@ void invalidate_picture()
 }
 
 bool picture_drawable() { return drawable; }
+
+void save_video_state(SnapshotWriter& out)
+{
+    for (int32_t rgb : palette_rgb)
+        out.i32(rgb);
+    out.u8(renderer_mode);
+}
+
+bool load_video_state(SnapshotReader& in)
+{
+    std::array<int32_t, 16> colours{};
+    for (int32_t& rgb : colours)
+        rgb = in.i32_in(-1, 0xFFFFFF);
+    const uint8_t mode = in.u8();
+    if (mode != 0x00 && renderer_for(mode) == render_default)
+        in.fail();
+    if (!in.ok())
+        return false;
+    palette_rgb = colours;
+    column_renderer = renderer_for(mode);
+    renderer_mode = mode;
+    return true;
+}
+
+void restore_picture()
+{
+    for (std::size_t n = 0; n < palette_rgb.size(); ++n)
+        palette_pixels[n] = palette_rgb[n] >= 0 ? host_pixel(palette_rgb[n]) : 0;
+    // The frame buffer shows the machine as it now stands at once; the beam
+    // stays where the snapshot had it.
+    const int cycle = beam_cycle;
+    const int line = beam_line;
+    draw_whole_picture();
+    beam_cycle = cycle;
+    beam_line = line;
+    // The part of the frame in progress that the beam has passed was drawn
+    // from memory as it was then, which this process never saw: the frame
+    // is not shown, and the next shown one is drawn whole.
+    frame_drawing = FrameDrawing::not_shown;
+    line_visible = 0;
+    drawing_from_top = false;
+    invalidate_picture();
+}

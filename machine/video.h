@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "machine/host.h"
+#include "machine/snapshot_format.h"
 
 // Frame lines 48..263 are drawn: the 200 picture lines and the border
 // around them.
@@ -78,3 +79,12 @@ void invalidate_picture();
 const FrameBuffer& frame_buffer();
 // True when start_picture found the frame buffer fit for drawing.
 bool picture_drawable();
+
+// The picture's section of a snapshot: the colours set so far and the
+// renderer chosen (the reset chooses the default one whatever $E7DC holds).
+void save_video_state(SnapshotWriter& out);
+bool load_video_state(SnapshotReader& in);
+// After a snapshot is loaded: the colours in the frame buffer's layout, the
+// whole picture redrawn from memory, the beam left where it stands; the
+// frame in progress is not shown, the next shown one is drawn whole.
+void restore_picture();

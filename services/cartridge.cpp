@@ -35,3 +35,17 @@ void load_cartridge(const char* name)
     rom_bank = 0;
     machine_reset();
 }
+
+bool reload_cartridge_memory(const std::string& name)
+{
+    std::fill(cartridge_memory.begin(), cartridge_memory.end(), 0);
+    std::FILE* file = name.empty() ? nullptr : open_media_file(name);
+    if (!file) {
+        cartridge_name.clear();
+        return name.empty();
+    }
+    cartridge_name = name;
+    std::fread(cartridge_memory.data(), 1, cartridge_memory.size(), file);
+    std::fclose(file);
+    return true;
+}

@@ -2,9 +2,13 @@
 // find their image files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "machine/snapshot_format.h"
 
 // Names of the loaded tape, disk and cartridge ("" when none).
 extern std::string tape_name;
@@ -31,3 +35,24 @@ std::FILE* open_media_file(std::string_view name);
 
 // Size of an open file in bytes, or -1 when it cannot be told.
 long media_file_size(std::FILE* file);
+
+// The media section of a snapshot: which tape, disk and cartridge by name,
+// the tape's position and counter, the two write protections. The images
+// themselves stay the user's files: loading opens them again by name (one
+// already loaded under that name is kept as it is, the cartridge's bytes
+// too). A medium that cannot be opened leaves its drive empty, and its name
+// is added to `missing`.
+struct SavedMedia {
+    std::string tape;
+    long tape_position = 0;
+    int64_t tape_block = 0;
+    int64_t tape_blocks = 0;
+    std::string disk;
+    std::string cartridge;
+    int tape_write_protect = 1;
+    int disk_write_protect = 1;
+};
+void save_media_state(SnapshotWriter& out);
+// The section's values; false when it is damaged.
+bool read_media_state(SnapshotReader& in, SavedMedia& media);
+bool load_media_state(SnapshotReader& in, std::vector<std::string>& missing);

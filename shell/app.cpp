@@ -21,6 +21,7 @@
 #include "shell/audio.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
+#include "shell/snapshots.h"
 #include "shell/window.h"
 
 std::atomic<int> mouse_x{0};
@@ -153,6 +154,8 @@ void run_event_loop()
         {
             EmulationLock lock;
             got_event = SDL_PollEvent(&event) != 0;
+            snapshots_idle();
+            interface_calls.idle();
         }
         if (!got_event) {
             SDL_Delay(20);

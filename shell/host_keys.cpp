@@ -24,6 +24,7 @@
 #include "shell/key_translation.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
+#include "shell/snapshots.h"
 
 int last_key_sym = 0;
 int last_key_code = 0;
@@ -50,7 +51,11 @@ void light_target(bool joystick, int index, bool down)
         interface_calls.emulated_key_changed(index, down);
 }
 
-void release_code(int code) { release_host_code(code, light_target); }
+void release_code(int code)
+{
+    if (!snapshot_key(code, false))
+        release_host_code(code, light_target);
+}
 
 bool mapping_page_open() { return ui_mode == ui_keyboard_page || ui_mode == ui_joystick_page; }
 
@@ -85,7 +90,8 @@ void press_code(int sym, int code)
     }
     emulation_paused = 0;
     interface_calls.host_key_pressed();
-    press_host_code(code, light_target);
+    if (!snapshot_key(code, true))
+        press_host_code(code, light_target);
 }
 
 void note_shift(int sym, int down)

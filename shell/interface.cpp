@@ -26,11 +26,14 @@ void run_pending_wait()
 
 void nothing() {}
 void nothing_for(int, bool) {}
+void notice_to_nowhere(const std::string&) {}
 
 // Constant: installed before any code runs, whatever the order in which
 // the program's parts are initialised.
+
 constexpr InterfaceCalls calls_doing_nothing = {
     nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing_for, nothing_for, message_box_to_stderr,
+    nothing, notice_to_nowhere, nothing,
 };
 
 }  // namespace

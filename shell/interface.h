@@ -27,6 +27,7 @@ enum UiMode : int {
     ui_disk_list = ui_media_lists + 1,
     ui_cartridge_list = ui_media_lists + 2,
     ui_options_menu = 1003,
+    ui_snapshot_list = 1004,
 };
 extern std::atomic<int> ui_mode;
 
@@ -117,6 +118,12 @@ struct InterfaceCalls {
     void (*joystick_function_changed)(int function, bool held);
     // Opens a message box over the picture (ui_mode becomes ui_message_box).
     void (*show_message_box)(const MessageBoxText& box);
+    // The loaded media changed behind the lists' back (a snapshot restored).
+    void (*media_changed)();
+    // Shows a short text on the status bar for a few seconds.
+    void (*show_notice)(const std::string& text);
+    // The event loop's call on every pass (at least every 20 ms).
+    void (*idle)();
 };
 extern InterfaceCalls interface_calls;
 

@@ -55,4 +55,7 @@ void install_interface()
     interface_calls.emulated_key_changed = light_key;
     interface_calls.joystick_function_changed = light_joystick_function;
     interface_calls.show_message_box = show_message_box;
+    interface_calls.media_changed = redraw_status_bar;
+    interface_calls.show_notice = show_status_notice;
+    interface_calls.idle = status_notice_idle;
 }

@@ -34,6 +34,9 @@ constexpr int gap_after_icon = 2;
 // The gap kept between the cartridge name and "Options".
 constexpr int icon_gap = 2;
 
+std::string notice_text;
+Uint32 notice_until = 0;
+
 int options_x()
 {
     return status_hotspots[3].x + settings.window_width;
@@ -130,6 +133,32 @@ void redraw_status_bar()
             return;
         }
     }
+    const SDL_Rect notice = status_notice_field();
+    if (notice.w > 0)
+        draw_text_field(status_bar_surface, notice_text.c_str(), notice, style_white);
+}
+
+SDL_Rect status_notice_field()
+{
+    if (notice_text.empty())
+        return make_rect(0, 0, 0, 0);
+    const int x = status_name_field(0).x;
+    return make_rect(x, 2, std::max(0, options_x() - icon_gap - x), 15);
+}
+
+void show_status_notice(const std::string& text)
+{
+    notice_text = text;
+    notice_until = SDL_GetTicks() + status_notice_ms;
+    redraw_status_bar();
+}
+
+void status_notice_idle()
+{
+    if (notice_text.empty() || static_cast<int32_t>(SDL_GetTicks() - notice_until) < 0)
+        return;
+    notice_text.clear();
+    redraw_status_bar();
 }
 
 TapeCounterText tape_counter_text(long long block, long long blocks)

@@ -27,6 +27,15 @@ void create_status_bar();
 void redraw_status_bar();
 void draw_tape_counter();
 
+// A short text (a snapshot saved) shown over the media names and the icons
+// between them for status_notice_ms; the event loop's idle call takes it
+// away again.
+constexpr unsigned status_notice_ms = 3000;
+void show_status_notice(const std::string& text);
+void status_notice_idle();
+// The notice's field, while one is shown (zero wide otherwise).
+SDL_Rect status_notice_field();
+
 // The media names' fields on the bar (0 tape, 1 disk, 2 cartridge) at the
 // window's width: 100 pixels each when there is room, else the room before
 // "Options" shared out evenly.

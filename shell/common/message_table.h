@@ -7,7 +7,7 @@
 
 // Latin-1 texts, French first: entry language * messages_per_language + n
 // is message n.
-constexpr int messages_per_language = 64;
+constexpr int messages_per_language = 80;
 extern const std::array<const char*, 2 * messages_per_language> MessageTable;
 
 // The messages by number; 11 to 13 are the tape service's
@@ -68,9 +68,21 @@ enum MessageNumber : int {
     msg_video_mode_fatal = 57,
     msg_disk_wrong_size = 58,
     msg_cartridge_invalid = 59,
+    msg_save_snapshot = 64,
+    msg_restore_snapshot = 65,
+    msg_snapshot_title = 66,
+    msg_snapshot_saved = 67,
+    msg_snapshot_not_written = 68,
+    msg_snapshot_unreadable = 69,
+    msg_snapshot_damaged = 70,
+    msg_snapshot_newer = 71,
+    msg_snapshot_other_firmware = 72,
+    msg_medium_missing = 73,
+    msg_no_snapshot = 74,
+    msg_snapshot_restored = 75,
 };
 
-// Message n in the current language ("" for a number outside 0..63).
+// Message n in the current language ("" for a number outside 0..79).
 const char* message(int n);
 
 // The About box's first line: the project's version and its build day.

@@ -20,12 +20,14 @@
 #include "shell/host_keys.h"
 #include "shell/settings.h"
 #include "shell/audio.h"
+#include "shell/snapshots.h"
 #include "shell/window.h"
 #include "ui/interface.h"
 
 namespace {
 
 HeadlessTotals totals;
+std::vector<uint8_t>* recorded_sound = nullptr;
 
 struct KeyStroke {
     long long frame;  // due when the frame count reaches this, plus key_delay
@@ -219,6 +221,8 @@ bool run_frames_until(long long frames, bool (*done)())
         const int cycle_before = beam_cycle;
         audio_callback(nullptr, &sample, 1);
         ++totals.samples;
+        if (recorded_sound)
+            recorded_sound->push_back(sample);
         // A sample runs well under one frame, so the beam position tells
         // exactly how far it went.
         int lines = beam_line - line_before;
@@ -315,3 +319,17 @@ bool headless_save_screenshot(const std::string& path)
     present_window_whole();
     return SDL_SaveBMP(screen_surface, path.c_str()) == 0;
 }
+
+SnapshotRestore headless_load_state(const std::string& path)
+{
+    EmulationLock lock;
+    return restore_snapshot_file_as_program(path);
+}
+
+bool headless_save_state(const std::string& path)
+{
+    EmulationLock lock;
+    return save_snapshot_file(path);
+}
+
+void headless_record_sound(std::vector<uint8_t>* samples) { recorded_sound = samples; }

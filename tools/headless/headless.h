@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/snapshot.h"
+
 struct HeadlessConfig {
     std::string working_directory;  // empty: stay where we are
     int width = 0;                  // picture size; 0 keeps the settings file's
@@ -61,3 +63,12 @@ const HeadlessTotals& headless_totals();
 
 // Writes the window as a BMP file; false on failure.
 bool headless_save_screenshot(const std::string& path);
+
+// Puts the machine in the state of a snapshot file, as the program does
+// (the status bar shows its media); call before running.
+SnapshotRestore headless_load_state(const std::string& path);
+// Writes the machine's state as a snapshot file; false on failure.
+bool headless_save_state(const std::string& path);
+
+// While set, every audio sample the runs produce is appended to it.
+void headless_record_sound(std::vector<uint8_t>* samples);

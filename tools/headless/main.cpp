@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kavrel_version.h"
 #include "machine/run_loop.h"
@@ -35,6 +36,11 @@ const char usage_text[] =
     "  --speed S         processor speed in thousandths of 1 MHz\n"
     "  --cwd DIR         working directory (software/, roms/, kavrel.ini)\n"
     "  --shot FILE.bmp   save the window after the last frame\n"
+    "  --load-state FILE put the machine in the state of a snapshot file before\n"
+    "                    the first frame (its media are opened by name)\n"
+    "  --save-state FILE save a snapshot file of the machine after the last frame\n"
+    "  --sound FILE      write the sound samples of the run to FILE (unsigned\n"
+    "                    8-bit, mono, 22050 a second, no header)\n"
     "  --screen-text     after the run, print the 40 x 25 text screen as 25\n"
     "                    lines, read through the open firmware's font (a cell\n"
     "                    that shows no character of it prints as ?)\n"
@@ -42,6 +48,16 @@ const char usage_text[] =
     KAVREL_VERSION_LINE;
 
 void usage() { std::fputs(usage_text, stderr); }
+
+const char* snapshot_refusal(SnapshotStatus status)
+{
+    switch (status) {
+    case SnapshotStatus::unreadable: return "cannot read it";
+    case SnapshotStatus::newer_version: return "written by a newer version of the format; refused";
+    case SnapshotStatus::other_firmware: return "taken with other firmware; refused";
+    default: return "not a snapshot, cut short or damaged; refused";
+    }
+}
 
 bool parse_int(const char* text, long long& value)
 {
@@ -105,6 +121,9 @@ int main(int argc, char** argv)
     long long type_at = 0;
     std::string text;
     std::string shot;
+    std::string load_state;
+    std::string save_state;
+    std::string sound;
     std::string media[media_kinds];
     bool screen = false;
     bool unprotect = false;
@@ -160,6 +179,12 @@ int main(int argc, char** argv)
             config.working_directory = value;
         } else if (option == "--shot") {
             shot = value;
+        } else if (option == "--load-state") {
+            load_state = value;
+        } else if (option == "--save-state") {
+            save_state = value;
+        } else if (option == "--sound") {
+            sound = value;
         } else {
             ok = false;
         }
@@ -192,15 +217,29 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (status == 0 && !load_state.empty()) {
+        const SnapshotRestore restored = headless_load_state(load_state);
+        if (restored.status != SnapshotStatus::restored) {
+            std::fprintf(stderr, "kavrel-headless: %s: %s\n", load_state.c_str(), snapshot_refusal(restored.status));
+            status = 1;
+        }
+        for (const std::string& medium : restored.missing_media)
+            std::fprintf(stderr, "kavrel-headless: %s/%s not found, its drive is left empty\n", media_folder,
+                         medium.c_str());
+    }
     if (status != 0) {
         headless_stop();
         return status;
     }
     // The bar shows the names of what was loaded, as the window does.
     redraw_status_bar();
+    std::vector<uint8_t> samples;
+    if (!sound.empty())
+        headless_record_sound(&samples);
     if (!text.empty())
         headless_type(text, type_at);
     headless_run_frames(frames);
+    headless_record_sound(nullptr);
     const HeadlessTotals& totals = headless_totals();
     std::printf("cycles=%lld frames=%lld speed=%.2fx real time (%.2fx the nominal 1 MHz)\n", totals.cycles,
                 totals.frames, totals.real_time_multiple(), totals.nominal_multiple());
@@ -209,6 +248,18 @@ int main(int argc, char** argv)
     if (!shot.empty() && !headless_save_screenshot(shot)) {
         std::fprintf(stderr, "kavrel-headless: cannot write %s\n", shot.c_str());
         status = 1;
+    }
+    if (!save_state.empty() && !headless_save_state(save_state)) {
+        std::fprintf(stderr, "kavrel-headless: cannot write %s\n", save_state.c_str());
+        status = 1;
+    }
+    if (!sound.empty()) {
+        std::ofstream out(sound, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "kavrel-headless: cannot write %s\n", sound.c_str());
+            status = 1;
+        }
     }
     headless_stop();
     return status;

@@ -170,11 +170,13 @@ void restore_snapshot_now(const std::string& name)
     interface_calls.show_notice(std::string(message(msg_snapshot_restored)) + " " + name);
 }
 
+void tell_no_snapshot() { show_box(msg_snapshot_title, {message(msg_no_snapshot)}); }
+
 void restore_last_snapshot()
 {
     const std::vector<SnapshotFile> files = snapshot_files();
     if (files.empty()) {
-        show_box(msg_snapshot_title, {message(msg_no_snapshot)});
+        tell_no_snapshot();
         return;
     }
     restore_snapshot_now(files.front().name);

@@ -44,6 +44,8 @@ std::vector<SnapshotFile> snapshot_files();
 void restore_snapshot_now(const std::string& name);
 // The same with the newest file; a box when the folder holds none.
 void restore_last_snapshot();
+// The box that says the folder holds no snapshot.
+void tell_no_snapshot();
 
 // Restores a snapshot file and shows its media on the status bar: the
 // common part of the program's restores and the headless runner's.

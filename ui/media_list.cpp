@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/run_loop.h"
+#include "machine/snapshot.h"
 #include "services/media.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -18,6 +19,7 @@
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "shell/audio.h"
+#include "shell/snapshots.h"
 
 std::array<std::string, media_name_slots> media_names{};
 int media_count = 0;
@@ -48,6 +50,26 @@ bool ends_with_ignoring_case(const std::string& name, const char* suffix)
     return true;
 }
 
+// The snapshot list's rows, beside its files' names in media_names.
+std::vector<std::string> snapshot_rows;
+
+bool is_snapshot_list(int kind) { return kind == snapshot_list_kind; }
+bool is_list(int kind) { return (kind >= 0 && kind <= 2) || is_snapshot_list(kind); }
+
+// Fills media_names and media_count with the snapshot folder's files,
+// newest first, and snapshot_rows with what their rows show.
+void scan_snapshots()
+{
+    snapshot_rows.clear();
+    media_count = 0;
+    for (const SnapshotFile& file : snapshot_files()) {
+        if (media_count == media_name_slots)
+            break;
+        snapshot_rows.push_back(snapshot_row_text(file.name, file.written));
+        media_names[media_count++] = file.name;
+    }
+}
+
 constexpr int list_width = 200;  // at least
 // A name's row: from box x 10, 12 pixels narrower than the box.
 constexpr int list_row_x = 10;
@@ -62,6 +84,13 @@ bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
 void open_chosen(int kind, const char* name)
 {
+    if (is_snapshot_list(kind)) {
+        // The list closes first: the restore may open a box of its own.
+        ui_mode = ui_none;
+        EmulationLock emulation;
+        restore_snapshot_now(name);
+        return;
+    }
     {
         // The open operations change machine state (a cartridge resets the
         // machine): between two processor steps.
@@ -96,9 +125,13 @@ void scan_media_dir(const char* folder, const char* suffix)
 
 void open_media_list(int kind)
 {
-    if (kind < 0 || kind > 2)
+    if (!is_list(kind))
         return;
-    scan_media_dir(media_folder, media_suffixes[kind]);
+    const bool snapshots = is_snapshot_list(kind);
+    if (snapshots)
+        scan_snapshots();
+    else
+        scan_media_dir(media_folder, media_suffixes[kind]);
     if (media_count < 1)
         return;
     // The folder may have shrunk since the page was turned: start again at
@@ -120,13 +153,19 @@ void open_media_list(int kind)
             widest = std::max(widest, w);
     };
     for (int j = 0; j < n; ++j) {
-        shown.push_back(shown_name(media_names[list_first + j]));
+        const std::size_t i = static_cast<std::size_t>(list_first + j);
+        shown.push_back(snapshots ? snapshot_rows[i] : shown_name(media_names[i]));
         measure(shown.back());
     }
-    // The narrowest box whose rows show `widest` pixels of text.
+    const char* heading = message(snapshots ? msg_restore_snapshot : msg_unload);
+    if (snapshots)
+        measure(heading);
+    // The narrowest box whose rows show `widest` pixels of text; the
+    // snapshot list stands at the right, under "Options".
     const int needed = widest + list_row_margin - text_field_visible(0);
     const int width = std::clamp(needed, list_width, std::max(list_width, settings.window_width));
-    const int x = std::max(0, std::min(status_icon_x(status_hotspots[kind]), settings.window_width - width));
+    const int left = snapshots ? settings.window_width - width - 2 : status_icon_x(status_hotspots[kind]);
+    const int x = std::max(0, std::min(left, settings.window_width - width));
     if (!replace_panel(make_rect(x, status_bar_height, width, list_row_height * n + list_frame_rows + (pages ? list_turn_row : 0))))
         return;
     const int box = panel_generation;
@@ -135,25 +174,49 @@ void open_media_list(int kind)
             draw_fitted_text_field(panel_surface, text, make_rect(list_row_x, y, width - list_row_margin, 14),
                                    style_grey);
     };
-    row(4, message(msg_unload));
+    row(4, heading);
     for (int j = 0; j < n; ++j)
         row(20 + 16 * j, shown[static_cast<std::size_t>(j)].c_str());
     if (pages)
         row(20 + 16 * n, message(list_end == media_count ? msg_back_to_first : msg_next_page));
     if (panel_generation != box)
         return;  // a failure report replaced the list
-    ui_mode = ui_tape_list + kind;
+    ui_mode = ui_media_lists + kind;
+}
+
+void open_snapshot_list()
+{
+    list_first = 0;
+    open_media_list(snapshot_list_kind);
+    if (media_count < 1)
+        tell_no_snapshot();
+}
+
+std::string snapshot_row_text(const std::string& file_name, std::time_t written)
+{
+    std::tm local{};
+    char date[32] = "";
+    if (localtime_r(&written, &local))
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    std::string text = date;
+    const SnapshotSummary summary = read_snapshot_summary((std::filesystem::path(snapshot_folder) / file_name).string());
+    for (const std::string* medium : {&summary.tape, &summary.disk, &summary.cartridge})
+        if (!medium->empty())
+            text += "  " + shown_name(*medium);
+    return text;
 }
 
 void click_media_list()
 {
     const int kind = ui_mode - ui_media_lists;
-    if (kind < 0 || kind > 2)
+    if (!is_list(kind))
         return;
     const int y = mouse_y;
     const int n = list_end - list_first;
     if (y < 40) {
-        open_chosen(kind, unload_name);
+        // The snapshot list's heading does nothing.
+        if (!is_snapshot_list(kind))
+            open_chosen(kind, unload_name);
         return;
     }
     const int j = (y - 40) / 16;

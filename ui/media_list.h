@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <string>
+
+#include "shell/interface.h"
 
 constexpr int media_name_slots = 500;
 constexpr int media_list_page = 20;   // names to a page, in a window tall enough
@@ -38,5 +41,17 @@ void scan_media_dir(const char* folder, const char* suffix);
 // changes. The list is wide enough for its widest name, as far as the
 // window allows.
 void open_media_list(int kind);
-// A press inside the open list (ui_mode ui_tape_list..ui_cartridge_list).
+// A press inside the open list (ui_mode ui_tape_list..ui_cartridge_list,
+// or ui_snapshot_list).
 void click_media_list();
+
+// The snapshot list is a list of the same kind: the files of the snapshot
+// folder, newest first, each row the date a file was written and the media
+// it names, under a heading row (where the media lists have "[unload]"). It
+// opens under "Options"; a press on a row restores that snapshot. With no
+// snapshot it does not open, and a box says so.
+constexpr int snapshot_list_kind = ui_snapshot_list - ui_media_lists;
+void open_snapshot_list();
+// What the list shows of a snapshot file: the date it was written and the
+// media it names.
+std::string snapshot_row_text(const std::string& file_name, std::time_t written);

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "shell/snapshots.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
 #include "ui/joystick_page.h"
@@ -20,11 +21,42 @@ int drag_dx = 0;
 int drag_dy = 0;
 PressOrigin press_origin = PressOrigin::none;
 
-std::array<MenuAction, 4> options_menu_pages = {
+namespace {
+
+// "Save snapshot" acts at once: the menu closes first, so that a box the
+// save opens stays.
+void save_snapshot_row()
+{
+    ui_mode = ui_none;
+    save_snapshot_now();
+}
+
+// Each row's label; the rows that open a page or a list end with "...".
+struct MenuRowLabel {
+    int message;
+    bool opens;
+};
+constexpr std::array<MenuRowLabel, options_menu_rows> options_menu_labels = {{
+    {msg_settings, true},
+    {msg_keyboard, true},
+    {msg_joysticks, true},
+    {msg_disassembly, true},
+    {msg_save_snapshot, false},
+    {msg_restore_snapshot, true},
+}};
+
+constexpr int menu_first_row_y = 24;  // window y of the first row
+constexpr int menu_row_height = 16;
+
+}  // namespace
+
+std::array<MenuAction, options_menu_rows> options_menu_pages = {
     open_settings_page,
     open_keyboard_page,
     open_joystick_page,
     open_disassembly_page,
+    save_snapshot_row,
+    open_snapshot_list,
 };
 
 
@@ -152,13 +184,17 @@ void click_status_bar()
 void open_options_menu()
 {
     PanelLock lock;
-    if (!replace_panel(make_rect(settings.window_width - 122, 20, 120, 74)))
+    if (!replace_panel(make_rect(settings.window_width - options_menu_width - 2, 20, options_menu_width,
+                                 menu_row_height * options_menu_rows + 10)))
         return;
     const int box = panel_generation;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < options_menu_rows; ++k) {
         char row[64];
-        std::snprintf(row, sizeof row, "%s...", message(msg_settings + k));
-        draw_text_field(panel_surface, row, make_rect(10, 4 + 16 * k, 105, 14), style_grey);
+        std::snprintf(row, sizeof row, options_menu_labels[k].opens ? "%s..." : "%s",
+                      message(options_menu_labels[k].message));
+        draw_text_field(panel_surface, row,
+                        make_rect(10, menu_first_row_y - 20 + menu_row_height * k, options_menu_width - 15, 14),
+                        style_grey);
         if (panel_generation != box)
             return;  // a failure report replaced the menu
     }
@@ -174,19 +210,12 @@ void click_list_or_menu()
     }
     if (kind != 3)
         return;
-    // The menu rows stand at window y 24, 40, 56 and 72; only y decides.
+    // The menu rows stand at window y 24, 40, 56, ...; only y decides (the
+    // first row also takes the box's top edge above it).
     const int my = mouse_y;
-    int row = -1;
-    if (my <= 39)
-        row = 0;
-    else if (my <= 55)
-        row = 1;
-    else if (my <= 71)
-        row = 2;
-    else if (my <= 87)
-        row = 3;
-    if (row >= 0 && options_menu_pages[row])
-        options_menu_pages[row]();
+    const int row = my < menu_first_row_y + menu_row_height ? 0 : (my - menu_first_row_y) / menu_row_height;
+    if (row < options_menu_rows && options_menu_pages[static_cast<std::size_t>(row)])
+        options_menu_pages[static_cast<std::size_t>(row)]();
 }
 
 void open_settings_page()

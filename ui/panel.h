@@ -10,9 +10,14 @@
 extern int drag_dx;                 // pointer offset from the box corner while dragging; 0 none yet
 extern int drag_dy;
 
-// The page opened by each row of the options menu, top to bottom.
+// What each row of the options menu does, top to bottom: the settings,
+// keyboard, joystick and disassembly pages, "Save snapshot" and "Restore
+// snapshot" (the snapshot list).
 using MenuAction = void (*)();
-extern std::array<MenuAction, 4> options_menu_pages;
+constexpr int options_menu_rows = 6;
+extern std::array<MenuAction, options_menu_rows> options_menu_pages;
+// The menu's width: its longest row in either language.
+constexpr int options_menu_width = 176;
 
 // The pointer's button. A press acts once, where it begins: on the status
 // bar, on the open box (its title strip starts a drag) or on the picture.

@@ -173,7 +173,7 @@ TEST_F(StatusPressTest, AtTheSmallestWidthEveryIconTakesItsOwnPresses)
     }
     for (const int x : {268, 290, 316})
         EXPECT_EQ(press(x, 10), 1003) << x;
-    EXPECT_EQ(panel_rect.x, 336 - 122);
+    EXPECT_EQ(panel_rect.x, 336 - 178);
     for (const int x : {320, 326, 332}) {
         EXPECT_EQ(press(x, 10), 1) << x;
         EXPECT_EQ(panel_rect.w, 336) << x;
@@ -189,7 +189,7 @@ TEST_F(StatusPressTest, BeyondTheBarsWidthTheRightIconsStillAct)
 {
     ui_set_window(2200, 432);
     EXPECT_EQ(press(2131 + 25, 10), 1003);
-    EXPECT_EQ(panel_rect.x, 2200 - 122);
+    EXPECT_EQ(panel_rect.x, 2200 - 178);
     EXPECT_EQ(press(2183 + 7, 10), 1);
     EXPECT_EQ(panel_rect.w, 336);
 }
@@ -247,41 +247,53 @@ protected:
     }
     void TearDown() override { options_menu_pages = saved_; }
     void open_menu() { click_at(603 + 25, 10); }
-    std::array<MenuAction, 4> saved_{};
+    std::array<MenuAction, options_menu_rows> saved_{};
 };
 
-TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsFourRows)
+TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsSixRows)
 {
+    const std::string rows[2][6] = {
+        {"Param\xe8tres...", "Clavier...", "Manettes...", "D\xe9sassemblage...", "Sauver un instantan\xe9",
+         "Restaurer un instantan\xe9..."},
+        {"Settings...", "Keyboard...", "Joysticks...", "Disassembly...", "Save snapshot", "Restore snapshot..."},
+    };
     for (const int language : {0, 1}) {
         settings.language = language;
         open_menu();
         EXPECT_EQ(ui_mode, ui_options_menu);
-        EXPECT_EQ(panel_rect.x, 672 - 122);
+        EXPECT_EQ(panel_rect.x, 672 - 178);
         EXPECT_EQ(panel_rect.y, 20);
-        EXPECT_EQ(panel_rect.w, 120);
-        EXPECT_EQ(panel_rect.h, 74);
-        for (int k = 0; k < 4; ++k) {
-            const std::string row = std::string(message(29 + k)) + "...";
-            EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 4 + 16 * k, 105, 14), row.c_str(), font_sans_11, false,
-                                      overlay_colour(colour_light_grey)),
+        EXPECT_EQ(panel_rect.w, 176);
+        EXPECT_EQ(panel_rect.h, 106);
+        for (int k = 0; k < 6; ++k) {
+            const std::string& row = rows[language][k];
+            int ink = 0;
+            EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 4 + 16 * k, 161, 14), row.c_str(), font_sans_11, false,
+                                      overlay_colour(colour_light_grey), &ink),
                       0)
                 << row;
+            EXPECT_GT(ink, 0) << row;
+            // The longest row fits its field whole.
+            int w = 0, h = 0;
+            TTF_SizeText(font_sans_11, row.c_str(), &w, &h);
+            EXPECT_LE(w, text_field_room(161)) << row;
         }
     }
-    EXPECT_STREQ(message(29), "Settings");
 }
 
 TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
 {
-    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>};
+    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>, record_row<4>, record_row<5>};
     struct Case {
         int x, y, row;  // row -1: no row is chosen
         bool inside;    // outside the menu's box a press closes it
     };
     const Case cases[] = {
-        {600, 21, 0, true},  {600, 39, 0, true},  {600, 40, 1, true},   {551, 55, 1, true},   {669, 56, 2, true},
-        {600, 71, 2, true},  {600, 72, 3, true},  {600, 87, 3, true},   {600, 88, -1, true},  {600, 93, -1, true},
-        {550, 30, -1, false}, {670, 30, -1, false}, {600, 94, -1, false},
+        {600, 21, 0, true},    {600, 39, 0, true},    {600, 40, 1, true},    {495, 55, 1, true},
+        {669, 56, 2, true},    {600, 71, 2, true},    {600, 72, 3, true},    {600, 87, 3, true},
+        {600, 88, 4, true},    {600, 103, 4, true},   {600, 104, 5, true},   {600, 119, 5, true},
+        {600, 120, -1, true},  {600, 125, -1, true},  {494, 30, -1, false},  {670, 30, -1, false},
+        {600, 126, -1, false},
     };
     for (const Case& c : cases) {
         open_menu();

@@ -59,9 +59,8 @@ bool load_cpu_state(SnapshotReader& in)
 std::vector<std::string>* missing_media_out = nullptr;
 bool load_media(SnapshotReader& in) { return load_media_state(in, *missing_media_out); }
 
-// Each module's section, in the order of the file. Loading goes in the
-// same order: the firmware's first (it decides whether the rest is taken),
-// the media last (they open files).
+// Each module's section, in the order of the file: the firmware's and the
+// media's first, so that a list of snapshots reads them alone.
 struct Section {
     SectionTag tag;
     void (*save)(SnapshotWriter&);
@@ -77,7 +76,10 @@ const std::array<Section, 8> sections = {{
     {section_tag("BEAM"), save_run_state, load_run_state},
     {section_tag("VIDE"), save_video_state, load_video_state},
 }};
-constexpr std::size_t media_section = 1;
+// The order of loading: the firmware's first (its images must be the
+// ones running), the media last (they open files, and nothing may refuse
+// after them).
+constexpr std::array<std::size_t, sections.size()> load_order = {0, 2, 3, 4, 5, 6, 7, 1};
 
 uint32_t read_u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -136,9 +138,11 @@ bool load_all(const Layout& layout, std::vector<std::string>& missing)
 {
     missing_media_out = &missing;
     bool loaded = true;
-    for (std::size_t i = 0; i < sections.size() && loaded; ++i) {
+    for (std::size_t i : load_order) {
         SnapshotReader in(layout[i].data, layout[i].size);
         loaded = sections[i].load(in);
+        if (!loaded)
+            break;
     }
     missing_media_out = nullptr;
     return loaded;
@@ -179,14 +183,13 @@ SnapshotRestore restore_snapshot(const uint8_t* bytes, std::size_t size)
     }
     // Each section checks all of its values before it changes anything, but
     // a later one may still refuse: the machine as it stands is kept aside
-    // to be put back then.
+    // to be put back then (the picture and the media were not touched yet).
     const std::vector<uint8_t> before = save_snapshot();
     if (!load_all(layout, result.missing_media)) {
         Layout own{};
         std::vector<std::string> none;
         parse(before.data(), before.size(), own);
         load_all(own, none);
-        restore_picture();
         result.missing_media.clear();
         result.status = SnapshotStatus::damaged;
         return result;

@@ -139,8 +139,9 @@ namespace {
 
 // What power_on writes into bank 3 of internal_rom: the date text, its
 // terminator and the language byte, one run of bytes.
-constexpr std::size_t power_on_patch_offset = internal_rom_offset(3, 0x2B90);
-constexpr std::size_t power_on_patch_size = language_patch_address - 0x2B90 + 1;
+constexpr std::size_t power_on_patch_offset = internal_rom_offset(3, firmware_points::b3_date_text);
+constexpr std::size_t power_on_patch_size = language_patch_address - firmware_points::b3_date_text + 1;
+static_assert(firmware_points::b3_date_end < language_patch_address && firmware_points::b3_date_text < firmware_points::b3_date_end);
 
 uint8_t firmware_source_byte(FirmwareSource source) { return source == FirmwareSource::dumps ? 1 : 0; }
 

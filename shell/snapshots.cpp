@@ -133,11 +133,13 @@ std::vector<SnapshotFile> snapshot_files()
         struct stat status {};
         if (stat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             continue;
-        files.push_back({name, status.st_mtime});
+        files.push_back({name, status.st_mtim.tv_sec, status.st_mtim.tv_nsec});
     }
-    // Newest first; of two written in the same second, the later name.
+    // Newest first; of two written at the same time, the later name.
     std::sort(files.begin(), files.end(), [](const SnapshotFile& a, const SnapshotFile& b) {
-        return a.written != b.written ? a.written > b.written : a.name > b.name;
+        if (a.written != b.written)
+            return a.written > b.written;
+        return a.written_ns != b.written_ns ? a.written_ns > b.written_ns : a.name > b.name;
     });
     return files;
 }

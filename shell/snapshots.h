@@ -33,6 +33,7 @@ void save_snapshot_now();
 struct SnapshotFile {
     std::string name;
     std::time_t written = 0;
+    long written_ns = 0;  // the nanoseconds of that second, to order two of one second
 };
 // The folder's snapshot files, newest first.
 std::vector<SnapshotFile> snapshot_files();

@@ -203,13 +203,10 @@ void open_options_menu()
 
 void click_list_or_menu()
 {
-    const int kind = ui_mode - ui_media_lists;
-    if (kind >= 0 && kind <= 2) {
+    if (ui_mode != ui_options_menu) {
         click_media_list();
         return;
     }
-    if (kind != 3)
-        return;
     // The menu rows stand at window y 24, 40, 56, ...; only y decides (the
     // first row also takes the box's top edge above it).
     const int my = mouse_y;

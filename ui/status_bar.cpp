@@ -134,8 +134,11 @@ void redraw_status_bar()
         }
     }
     const SDL_Rect notice = status_notice_field();
-    if (notice.w > 0)
+    if (notice.w > 0) {
+        // Over the icons it covers, to their last row.
+        fill_rect(status_bar_surface, notice.x, 0, notice.w, 19, colour_light_grey);
         draw_text_field(status_bar_surface, notice_text.c_str(), notice, style_white);
+    }
 }
 
 SDL_Rect status_notice_field()
@@ -155,7 +158,13 @@ void show_status_notice(const std::string& text)
 
 void status_notice_idle()
 {
-    if (notice_text.empty() || static_cast<int32_t>(SDL_GetTicks() - notice_until) < 0)
+    if (!notice_text.empty() && static_cast<int32_t>(SDL_GetTicks() - notice_until) >= 0)
+        hide_status_notice();
+}
+
+void hide_status_notice()
+{
+    if (notice_text.empty())
         return;
     notice_text.clear();
     redraw_status_bar();

@@ -33,6 +33,8 @@ void draw_tape_counter();
 constexpr unsigned status_notice_ms = 3000;
 void show_status_notice(const std::string& text);
 void status_notice_idle();
+// Takes the notice away now.
+void hide_status_notice();
 // The notice's field, while one is shown (zero wide otherwise).
 SDL_Rect status_notice_field();
 

@@ -516,7 +516,7 @@ TEST_F(Snapshots, RewindHistoryStaysWithinItsMemory)
             last = save_snapshot();
     }
     EXPECT_EQ(rewind_kept(), rewind_snapshots);
-    EXPECT_GT(rewind_memory(), 30u << 20);
+    EXPECT_GT(rewind_memory(), 60u * 500000u);  // 60 differences of nearly all the RAM
     // Taken just now: the step goes to the one before.
     ASSERT_TRUE(rewind_step_back());
     EXPECT_TRUE(same(save_snapshot(), last));

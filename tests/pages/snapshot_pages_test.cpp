@@ -152,11 +152,14 @@ TEST_F(SnapshotPages, RestoreSnapshotListsTheFilesNewestFirstWithTheirDateAndMed
         settings.language = language;
         open_menu_row(5);
         ASSERT_EQ(ui_mode, ui_snapshot_list);
-        EXPECT_EQ(panel_rect.x, 672 - snapshot_list_width - 2);
+        // As wide as its widest row, standing under "Options".
+        const int width = panel_rect.w;
+        EXPECT_GE(width, 200);
+        EXPECT_LE(width, 400);
+        EXPECT_EQ(panel_rect.x, 672 - width - 2);
         EXPECT_EQ(panel_rect.y, 20);
-        EXPECT_EQ(panel_rect.w, snapshot_list_width);
         EXPECT_EQ(panel_rect.h, 3 * 16 + 26);
-        const SDL_Rect heading = make_rect(10, 4, snapshot_list_width - 12, 14);
+        const SDL_Rect heading = make_rect(10, 4, width - 12, 14);
         EXPECT_TRUE(shows_text(panel_surface, heading, language == 0 ? "Restaurer un instantan\xe9" : "Restore snapshot",
                                grey_field));
         const std::vector<SnapshotFile> files = snapshot_files();
@@ -171,7 +174,7 @@ TEST_F(SnapshotPages, RestoreSnapshotListsTheFilesNewestFirstWithTheirDateAndMed
             std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
             const std::string row = std::string(date) + media[r];
             EXPECT_EQ(snapshot_row_text(files[r].name, files[r].written), row);
-            EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 20 + 16 * r, snapshot_list_width - 12, 14), row,
+            EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 20 + 16 * r, width - 12, 14), row,
                                    grey_field))
                 << row;
         }

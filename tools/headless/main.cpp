@@ -17,7 +17,6 @@
 #include "tools/headless/screen_text.h"
 #include "ui/status_bar.h"
 #include "shell/audio.h"
-#include "shell/interface.h"
 
 namespace {
 
@@ -217,8 +216,6 @@ int main(int argc, char** argv)
                 status = 1;
             }
         }
-        // The status bar names them, as after a choice in a media list.
-        interface_calls.media_changed();
     }
     if (status == 0 && !load_state.empty()) {
         const SnapshotRestore restored = headless_load_state(load_state);

@@ -130,6 +130,22 @@ test('a BASIC program typed with real key events runs, at every pace', async () 
   await context.close();
 });
 
+test('pasted text is typed, and what the keyboard cannot type is named', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await startBasic(page);
+  const paste = (text) => page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+  await paste('10 A$="pasted, (1)"\r\n20 PRINT A$;LEN(A$)|\r\nRUN\r\n');
+  await waitForScreen(page, /^pasted, \(1\) 11/m);
+  assert.match(await page.textContent('#notice'), /\|/);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);

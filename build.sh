@@ -55,7 +55,7 @@ install_web_tools() {
 # cache of its own: EM_CACHE must not point elsewhere.
 build_web() {
     local native=$1 web=$2
-    cmake --build "$native" -j "$jobs" --target kavrel-embed kavrel-asm kavrel-keywords kavrel-rom kavrel-k7 kavrel-fd
+    cmake --build "$native" -j "$jobs" --target web_host_tools
     (
         unset EM_CACHE
         export NODE_PATH=/usr/share/nodejs

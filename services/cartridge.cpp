@@ -1,9 +1,26 @@
 #include "services/cartridge.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "machine/memory_map.h"
 #include "machine/reset.h"
+#include "services/formats/cartridge.h"
+
+int cartridge_image_refusal(const char* name)
+{
+    std::FILE* file = name && *name ? open_media_file(name) : nullptr;
+    if (!file)
+        return 0;
+    std::vector<uint8_t> bank(cartridge_bank_size);
+    bank.resize(std::fread(bank.data(), 1, bank.size(), file));
+    std::fclose(file);
+    CartridgeHeader header;
+    std::string problem;
+    return read_cartridge_header(bank, header, problem) && header.checksum_ok ? 0 : message_not_a_cartridge;
+}
 
 void load_cartridge(const char* name)
 {

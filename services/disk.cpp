@@ -51,6 +51,16 @@ void disk_failed(int number)
 
 }  // namespace
 
+int disk_image_refusal(const char* name)
+{
+    std::FILE* file = name && *name ? open_media_file(name) : nullptr;
+    if (!file)
+        return 0;
+    const bool allowed = disk_image_size_allowed(media_file_size(file));
+    std::fclose(file);
+    return allowed ? 0 : message_not_a_disk;
+}
+
 void open_disk(const char* name)
 {
     if (disk_file) {

@@ -19,6 +19,13 @@ inline constexpr int disk_error_parameters = 53;
 inline constexpr int disk_error_no_disk = 71;
 inline constexpr int disk_error_protected = 72;
 
+// When the user chooses a disk image whose size it cannot have
+// (disk_image_size_allowed), this message says so and the drive keeps the
+// disk it had; open_disk itself takes any file.
+inline constexpr int message_not_a_disk = 58;
+// message_not_a_disk when software/<name> opens and cannot be a disk, else 0.
+int disk_image_refusal(const char* name);
+
 // The open image, or null; its name is disk_name (shell/app.h).
 extern std::FILE* disk_file;
 

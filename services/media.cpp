@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include "services/cartridge.h"
+#include "services/disk.h"
+
 std::string tape_name;
 std::string disk_name;
 std::string cartridge_name;
@@ -39,6 +42,15 @@ std::FILE* open_media_file(std::string_view name)
     // it is now, even when another program changed or truncated it.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
+}
+
+int media_refusal(int kind, const char* name)
+{
+    switch (kind) {
+    case 1: return disk_image_refusal(name);
+    case 2: return cartridge_image_refusal(name);
+    default: return 0;  // any file can be a tape
+    }
 }
 
 long media_file_size(std::FILE* file)

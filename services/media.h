@@ -33,6 +33,12 @@ bool media_name_allowed(std::string_view name);
 // super-user, who could open it anyway).
 std::FILE* open_media_file(std::string_view name);
 
+// Why the user's choice of software/<name> as a medium of `kind` (0 tape,
+// 1 disk, 2 cartridge) is refused: the number of the message that says so,
+// or 0 when it may be loaded (a file that does not open is the open
+// operation's to handle).
+int media_refusal(int kind, const char* name);
+
 // Size of an open file in bytes, or -1 when it cannot be told.
 long media_file_size(std::FILE* file);
 

@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "services/cartridge.h"
+#include "services/disk.h"
+#include "services/tape.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
 #include "shell/window.h"
+
+// The services show these by number.
+static_assert(message_no_tape == 11 && message_end_of_tape == 12 && message_tape_write_error == 13);
+static_assert(message_not_a_disk == msg_disk_wrong_size);
+static_assert(message_not_a_cartridge == msg_cartridge_invalid);
 
 namespace {
 
@@ -74,5 +82,7 @@ void show_error_message(int n)
     box.lines = {std::to_string(n), message(n)};
     box.width = message_box_width;
     box.height = message_box_height;
+    // A long message wraps inside the box, which grows to hold it.
+    box.wrap = true;
     show_box(box);
 }

@@ -338,7 +338,7 @@ void show_message_box(const MessageBoxText& text)
     if (text.wrap) {
         lines.clear();
         for (const std::string& line : text.lines)
-            for (std::string& piece : wrap_text(line, font_sans_11, text_field_room(text.width - 20)))
+            for (std::string& piece : wrap_text(line, font_sans_11, text_field_visible(text.width - 20)))
                 lines.push_back(std::move(piece));
         height = std::max(height, message_first_line + static_cast<int>(lines.size()) * message_line_step + 20);
     }

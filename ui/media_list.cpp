@@ -84,6 +84,13 @@ bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
 void open_chosen(int kind, const char* name)
 {
+    // A file that cannot be a medium of the kind is refused as it is
+    // chosen, and what was loaded stays.
+    if (const int refusal = media_refusal(kind, name)) {
+        ui_mode = ui_none;
+        show_error_message(refusal);
+        return;
+    }
     if (is_snapshot_list(kind)) {
         // The list closes first: the restore may open a box of its own.
         ui_mode = ui_none;

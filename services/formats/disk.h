@@ -50,6 +50,16 @@ inline constexpr uint8_t entry_deleted = 0x00;
 inline constexpr uint8_t entry_unused = 0xFF;
 
 // Byte offset of a sector in an image; sector counted from 1.
+// Whether a file of `size` bytes can be a disk image: empty (a blank disk,
+// to be formatted), or whole sectors from the end of face 0's directory
+// track (a 40-track image holds it) up to four faces.
+inline constexpr long disk_image_smallest = long{disk_directory_track + 1} * disk_sectors_per_track * disk_sector_size;
+constexpr bool disk_image_size_allowed(long size)
+{
+    return size == 0 ||
+           (size % disk_sector_size == 0 && size >= disk_image_smallest && size <= disk_units * disk_face_size);
+}
+
 constexpr long sector_offset(int unit, int track, int sector)
 {
     return ((long{unit} * disk_tracks + track) * disk_sectors_per_track + (sector - 1)) * disk_sector_size;

@@ -68,7 +68,8 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "ESPACE",
     "pav\xe9",
     "Erreur fatale : mode vid\xe9o non compatible",
-    "Disquette refus\xe9" "e : un fichier .fd tient en secteurs de 256 octets, sur 4 faces de 327 680 octets au plus",
+    "Disquette refus\xe9" "e : ce fichier n'a pas la taille d'une disquette (vide pour \xea" "tre format\xe9, "
+    "ou de 86 016 \xe0 1 310 720 octets en secteurs de 256)",
     "Cartouche refus\xe9" "e : ce fichier n'a pas l'en-t\xeate d'une cartouche m\xe9mo (dans ses 16 premiers Ko)",
     "",
     "",
@@ -149,7 +150,8 @@ const std::array<const char*, 2 * messages_per_language> MessageTable = {
     "SPACE",
     "pad",
     "Fatal error: video mode not supported",
-    "Disk refused: a .fd file holds 256-byte sectors, on at most 4 faces of 327,680 bytes",
+    "Disk refused: this file does not have a disk's size (empty, to be formatted, or 86,016 to 1,310,720 bytes "
+    "in 256-byte sectors)",
     "Cartridge refused: this file has no memo cartridge header (in its first 16 KB)",
     "",
     "",

@@ -301,8 +301,8 @@ TEST(HeadlessCommand, TheShotShowsTheLoadedMediaInTheStatusBar)
     ScratchDirectory scratch("kavrel-headless", false);
     const fs::path dir = scratch.path();
     fs::create_directories(dir / "software");
-    for (const char* name : {"t.k7", "d.fd"})
-        std::ofstream(dir / "software" / name, std::ios::binary) << std::string(256, '\0');
+    std::ofstream(dir / "software" / "t.k7", std::ios::binary) << std::string(256, '\0');
+    std::ofstream(dir / "software" / "d.fd", std::ios::binary);  // a blank disk
     fs::copy_file(fs::path(KAVREL_BINARY_DIR) / "software" / "rainbow.rom", dir / "software" / "rainbow.rom");
     ASSERT_EQ(SDL_Init(0), 0);
     const int field_x[] = {80, 210, 362};
@@ -343,6 +343,18 @@ TEST(HeadlessCommand, RefusesMediaItCannotOpen)
     int status = -1;
     run_tool(dir, "--disk ../outside.fd --frames 1", status);
     EXPECT_EQ(exit_code(status), 1);
+
+    // Files that cannot be a disk or a cartridge are refused, saying why.
+    std::ofstream(dir / "software" / "short.fd", std::ios::binary) << std::string(1000, '\0');
+    std::ofstream(dir / "software" / "text.rom", std::ios::binary) << std::string(20000, 'x');
+    run_tool(dir, "--disk short.fd --frames 1", status);
+    EXPECT_EQ(exit_code(status), 1);
+    EXPECT_NE(file_text(dir / "stderr.txt").find("software/short.fd: Disk refused"), std::string::npos)
+        << file_text(dir / "stderr.txt");
+    run_tool(dir, "--cartridge text.rom --frames 1", status);
+    EXPECT_EQ(exit_code(status), 1);
+    EXPECT_NE(file_text(dir / "stderr.txt").find("software/text.rom: Cartridge refused"), std::string::npos)
+        << file_text(dir / "stderr.txt");
 }
 
 TEST(HeadlessCommand, CartridgeIsOfferedOnTheStartScreen)

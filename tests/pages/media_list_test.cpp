@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cpu6809/cpu.h"
+#include "machine/memory_map.h"
 #include "machine/reset.h"
+#include "services/disk.h"
+#include "services/formats/disk.h"
 #include "pages_support.h"
 #include "services/tape.h"
 #include "ui/media_list.h"
@@ -147,7 +151,7 @@ TEST_F(MediaList, MoreThanFiveHundredFilesKeepTheFirstFiveHundred)
     std::set<std::string> made;
     for (int i = 0; i < 501; ++i) {
         made.insert(numbered(i, ".rom"));
-        make_media(numbered(i, ".rom"), 1);
+        make_media(numbered(i, ".rom"));
     }
     click_status_icon(2);
     ASSERT_EQ(ui_mode, ui_cartridge_list);
@@ -214,8 +218,8 @@ TEST_F(MediaList, Utf8NamesShowInLatinOneAndStillOpen)
 {
     const std::string accented = "with space \xc3\xa9.fd";  // "é" in UTF-8
     const std::string foreign = "\xd0\x96\xe2\x82\xac.fd";    // Cyrillic Zhe and the euro sign
-    make_media(accented, 256);
-    make_media(foreign, 256);
+    make_media(accented);
+    make_media(foreign);
     click_status_icon(1);
     ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), "with space \xe9.fd", grey_field));
@@ -262,12 +266,104 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
     EXPECT_TRUE(shows_text(status_bar_surface, make_rect(80, 2, 100, 15), "beta.k7", white_field));
     EXPECT_TRUE(shows_text(status_bar_surface, tape_counter_field, "000/002", white_field));
 
-    make_media("disk.fd", 256);
+    make_media("disk.fd");
     click_status_icon(1);
     ASSERT_EQ(ui_mode, ui_disk_list);
     press_row(0);
     EXPECT_EQ(disk_name, "disk.fd");
     EXPECT_TRUE(shows_text(status_bar_surface, make_rect(210, 2, 100, 15), "disk.fd", white_field));
+}
+
+// What disk image sizes are taken: empty (a blank disk) or whole sectors
+// from the directory track of face 0 to four faces.
+TEST(DiskImageSize, EmptyOrWholeSectorsFromTheDirectoryTrackToFourFaces)
+{
+    struct Case {
+        long size;
+        bool allowed;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{100, false}, Case{256, false}, Case{86016 - 256, false},
+                         Case{86016, true}, Case{163840, true}, Case{327680, true}, Case{327680 + 1, false},
+                         Case{4 * 327680, true}, Case{4 * 327680 + 256, false}, Case{-1, false}})
+        EXPECT_EQ(disk_image_size_allowed(c.size), c.allowed) << c.size;
+}
+
+// A chosen file that cannot be a disk, or is no memo cartridge, is refused
+// with the error box saying why; what was loaded stays, the machine goes on.
+TEST_F(MediaList, FilesThatCannotBeADiskOrACartridgeAreRefusedWhenChosen)
+{
+    struct Expected {
+        int language;
+        const char* title;
+        const char* disk;
+        const char* cartridge;
+    };
+    const Expected languages[] = {
+        {1, "Error", "Disk refused", "Cartridge refused"},
+        {0, "Erreur", "Disquette refus\xe9" "e", "Cartouche refus\xe9" "e"},
+    };
+    make_media("good.fd");
+    make_media("good.rom");
+    make_media("short.fd", 1000);
+    make_media("huge.fd", 4 * 327680 + 256);
+    make_media("text.rom", 20000);  // no header
+    std::vector<uint8_t> wrong_sum(16384, 0x5A);
+    std::string problem;
+    ASSERT_TRUE(write_cartridge_header(wrong_sum, "SUM", 0x0000, problem));
+    wrong_sum[0x3FFD] ^= 1;
+    write_bytes(std::string(media_folder) + "/sum.rom", wrong_sum);
+    make_media("tiny.rom", 100);
+
+    auto choose = [](int kind, const std::string& name) {
+        click_status_icon(kind);
+        ASSERT_EQ(ui_mode, ui_media_lists + kind);
+        for (int j = 0; j < media_count; ++j)
+            if (media_names[j] == name) {
+                press_row(j);
+                return;
+            }
+        FAIL() << name << " not listed";
+    };
+    choose(1, "good.fd");
+    choose(2, "good.rom");
+    ASSERT_EQ(disk_name, "good.fd");
+    ASSERT_EQ(cartridge_name, "good.rom");
+    std::FILE* const disk = disk_file;
+    const auto cartridge = cartridge_memory;
+    for (const Expected& e : languages) {
+        settings.language = e.language;
+        for (const char* name : {"short.fd", "huge.fd"}) {
+            SCOPED_TRACE(name);
+            choose(1, name);
+            ASSERT_EQ(ui_mode, ui_message_box);
+            EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 5, panel_rect.w - 32, 15), e.title, title_field, nullptr, true));
+            EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 31, panel_rect.w - 20, 15), "58", grey_field));
+            EXPECT_EQ(std::string(message(58)).rfind(e.disk, 0), 0u);
+            EXPECT_EQ(disk_name, "good.fd");
+            EXPECT_EQ(disk_file, disk);
+        }
+        for (const char* name : {"text.rom", "sum.rom", "tiny.rom"}) {
+            SCOPED_TRACE(name);
+            cpu.PC = 0x1234;  // a reset would move it
+            choose(2, name);
+            ASSERT_EQ(ui_mode, ui_message_box);
+            EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 31, panel_rect.w - 20, 15), "59", grey_field));
+            EXPECT_EQ(std::string(message(59)).rfind(e.cartridge, 0), 0u);
+            EXPECT_EQ(cartridge_name, "good.rom");
+            EXPECT_TRUE(cartridge_memory == cartridge);
+            EXPECT_EQ(cpu.PC, 0x1234);
+        }
+    }
+    // The message wraps inside the box, which grows to hold it: every line
+    // shows whole.
+    settings.language = 0;
+    choose(2, "text.rom");
+    const std::vector<std::string> lines = wrap_text(message(59), font_sans_11, text_field_visible(300 - 20));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_GE(panel_rect.h, 31 + 13 * (1 + static_cast<int>(lines.size())));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(shows_text(panel_surface, make_rect(10, 44 + 13 * static_cast<int>(i), 280, 15), lines[i], grey_field))
+            << lines[i];
 }
 
 // Unloading each kind, with a file named by a single space in the folder.

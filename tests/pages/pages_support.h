@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_directory.h"
+#include "services/formats/cartridge.h"
 #include "services/media.h"
 #include "shell/app.h"
 #include "shell/host_keys.h"
@@ -80,10 +82,24 @@ inline std::vector<uint8_t> read_bytes(const std::string& name)
 }
 
 // A media file in "software" (the folder is created when missing).
-inline void make_media(const std::string& name, std::size_t size = 16)
+// A file of the media folder: `size` bytes of $5A, or, without a size, one
+// that a list accepts for its kind: an empty ".fd" (a blank disk), a 16 KB
+// ".rom" with a valid cartridge header, 16 bytes for anything else.
+inline void make_media(const std::string& name, std::optional<std::size_t> size = std::nullopt)
 {
     std::filesystem::create_directories(media_folder);
-    write_bytes(std::string(media_folder) + "/" + name, std::vector<uint8_t>(size, 0x5A));
+    const auto ends_with = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    std::vector<uint8_t> bytes(size.value_or(16), 0x5A);
+    if (!size && ends_with(".fd"))
+        bytes.clear();
+    if (!size && ends_with(".rom")) {
+        bytes.assign(cartridge_bank_size, 0x5A);
+        std::string problem;
+        write_cartridge_header(bytes, "TEST", 0x0000, problem);
+    }
+    write_bytes(std::string(media_folder) + "/" + name, bytes);
 }
 
 // Presses at a point of the open box.

@@ -184,7 +184,7 @@ TEST_F(UiTest, TheSdlErrorBoxWrapsALongText)
                  "to need a third line, with a word-too-long-for-any-line-of-the-box-at-all-anywhere");
     const std::string reason = SDL_GetError();
     show_sdl_error(4);
-    const std::vector<std::string> lines = wrap_text(reason, font_sans_11, text_field_room(280));
+    const std::vector<std::string> lines = wrap_text(reason, font_sans_11, text_field_visible(280));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(panel_rect.w, 300);
     EXPECT_EQ(panel_rect.h, 31 + 13 * static_cast<int>(lines.size() + 1) + 20);
@@ -194,7 +194,7 @@ TEST_F(UiTest, TheSdlErrorBoxWrapsALongText)
         SCOPED_TRACE(lines[i]);
         int w = 0, h = 0;
         ASSERT_EQ(TTF_SizeText(font_sans_11, lines[i].c_str(), &w, &h), 0);
-        EXPECT_LE(w, text_field_room(280)) << "cut at the box's edge";
+        EXPECT_LE(w, text_field_visible(280)) << "cut at the box's edge";
         EXPECT_EQ(row_mismatches(44 + 13 * static_cast<int>(i), lines[i].c_str(), grey), 0);
         joined += lines[i];
     }

@@ -12,6 +12,7 @@
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
@@ -209,6 +210,13 @@ int main(int argc, char** argv)
         for (int kind = 0; kind < media_kinds; ++kind) {
             if (media[kind].empty())
                 continue;
+            // Refused as the window refuses it, with the message's English text.
+            if (const int refusal = media_refusal(kind, media[kind].c_str())) {
+                std::fprintf(stderr, "kavrel-headless: %s/%s: %s\n", media_folder, media[kind].c_str(),
+                             MessageTable[messages_per_language + refusal]);
+                status = 1;
+                continue;
+            }
             if (media_open[kind])
                 media_open[kind](media[kind].c_str());
             if (loaded_name(kind) != media[kind]) {

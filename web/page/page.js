@@ -253,10 +253,18 @@ function advance() {
 // The machine runs from a timer, about as often as the desktop's sound
 // card asks for a buffer (every 46 ms); the canvas is drawn at the next
 // animation frame after a frame changed it, and not at all while the
-// picture stands still.
-const tickMilliseconds = 40;
+// picture stands still. While the picture hardly moves (a blinking cursor)
+// and nothing is typed, the timer slows down: the machine then runs in
+// longer steps, and a key or a click brings the quick pace back at once.
+const quickTickMilliseconds = 40;
+const slowTickMilliseconds = 120;
+// Changed frames in the last second from which the picture moves.
+const movingPicture = 5;
 let drawPending = false;
 let ticks = 0;
+let tickTimer = 0;
+let changeTimes = [];
+let lastInput = -Infinity;
 
 function drawFrame() {
   drawPending = false;
@@ -264,10 +272,15 @@ function drawFrame() {
 }
 
 function tick() {
+  clearTimeout(tickTimer);
   advance();
-  if (kavrel._kavrel_picture_changed() && !drawPending) {
-    drawPending = true;
-    requestAnimationFrame(drawFrame);
+  const now = performance.now();
+  if (kavrel._kavrel_picture_changed()) {
+    changeTimes.push(now);
+    if (!drawPending) {
+      drawPending = true;
+      requestAnimationFrame(drawFrame);
+    }
   }
   const messageNumber = kavrel._kavrel_take_message();
   if (messageNumber >= 0) notify(`${messageText(message.errorTitle)} ${messageNumber}: ${messageText(messageNumber)}`);
@@ -278,6 +291,17 @@ function tick() {
   }
   // The tape counter moves slowly: a look every tenth tick.
   if (++ticks % 10 === 0) showTapeCounter();
+  changeTimes = changeTimes.filter((time) => now - time < 1000);
+  const quick = (audio && audio.state === 'running') || controllersSeen || changeTimes.length >= movingPicture ||
+    now - lastInput < 2000 || kavrel._kavrel_typing() !== 0;
+  tickTimer = setTimeout(tick, quick ? quickTickMilliseconds : slowTickMilliseconds);
+}
+
+// A key, a click or a paste: the machine catches up now, and keeps the
+// quick pace for a while.
+function input() {
+  lastInput = performance.now();
+  tick();
 }
 
 function allowSound() {
@@ -359,6 +383,7 @@ document.addEventListener('keydown', (event) => {
   const code = hostKeyCode(event.code);
   if (code < 0) return;
   heldCodes.add(code);
+  input();
   kavrel._kavrel_key(code, 1);
 });
 
@@ -367,6 +392,7 @@ document.addEventListener('keyup', (event) => {
   if (code < 0 || !heldCodes.has(code)) return;
   event.preventDefault();
   heldCodes.delete(code);
+  input();
   kavrel._kavrel_key(code, 0);
 });
 
@@ -385,6 +411,7 @@ document.addEventListener('paste', (event) => {
   event.preventDefault();
   heldCodes.clear();
   kavrel._kavrel_release_all();
+  input();
   const skipped = withString(text, (pointer) => kavrel.UTF8ToString(kavrel._kavrel_type(pointer)));
   if (skipped !== '') notify(`${pageMessage(pageText.untypable)} ${skipped}`);
 });
@@ -430,6 +457,7 @@ function pen(event) {
   const box = canvas.getBoundingClientRect();
   const x = Math.floor(((event.clientX - box.left) / box.width) * pictureWidth);
   const y = Math.floor(((event.clientY - box.top) / box.height) * pictureHeight);
+  lastInput = performance.now();
   kavrel._kavrel_pointer(x, y, penButton ? 1 : 0);
 }
 canvas.addEventListener('pointermove', pen);
@@ -676,7 +704,6 @@ $('reset-button').addEventListener('click', () => {
 });
 
 showTexts();
-setInterval(tick, tickMilliseconds);
 tick();
 
 // ---- the sample media, put in the browser on the first visit ---------------------

@@ -147,7 +147,16 @@ async function keepChangedMedia() {
 }
 
 kavrel.FS.mkdir('/software');
-const firstVisit = localStorage.getItem('kavrel.samplesPlaced') === null;
+// The samples go in on the first visit, and on every visit where the
+// browser keeps nothing (no IndexedDB, no local storage).
+function samplesPlacedBefore() {
+  try {
+    return database !== null && localStorage.getItem('kavrel.samplesPlaced') !== null;
+  } catch {
+    return false;
+  }
+}
+const firstVisit = !samplesPlacedBefore();
 for (const record of (await storedMedia()) ?? []) {
   if (kindOf(record.name) < 0) continue;
   placeMedium(record.name, record.data);
@@ -719,7 +728,11 @@ async function placeSamples() {
     placeMedium(name, data);
     await keepMedium(name);
   }
-  localStorage.setItem('kavrel.samplesPlaced', '1');
+  try {
+    localStorage.setItem('kavrel.samplesPlaced', '1');
+  } catch {
+    // Not kept: they are placed again next time.
+  }
   if (!$('media-panel').hidden) showMediaList();
 }
 

@@ -450,6 +450,65 @@ TEST_F(FileStatements, ThePrinterIsAFileToWrite)
     EXPECT_EQ(error_of("OPEN \"I\",#1,\"LPRT:\""), 54);
 }
 
+// Text files of every line end (CR as the firmware writes them, CR LF from
+// another system, LF): each ends one line for LINE INPUT #, INPUT # and
+// EOF, on disk and tape, with and without an end after the last line; a
+// listing with LF line ends loads line by line; the sample disk's README
+// reads to its end.
+TEST_F(FileStatements, TextFilesOfEveryLineEndReadLineByLine)
+{
+    // Each read from the start of its medium (a tape file is read once).
+    const struct {
+        const char* program;
+        const char* printed;
+    } reads[] = {
+        {"20 WHILE NOT EOF(1):LINE INPUT #1,L$:PRINT \"[\";L$;\"]\";:WEND:CLOSE #1", "[ONE][][TWO,2][THREE]\n"},
+        {"20 INPUT #1,A$,B$,C,D$:PRINT A$;\"|\";B$;\"|\";C;\"|\";D$;EOF(1):CLOSE #1", "ONE|TWO| 2 |THREE-1\n"},
+    };
+    for (const char* end : {"\r", "\r\n", "\n"}) {
+        for (const bool last_end : {true, false}) {
+            const std::string e = end;
+            put_file("notes.txt", text_bytes("ONE" + e + e + "TWO,2" + e + "THREE" + (last_end ? e : "")));
+            put_file(media("d.fd"), formatted_face());
+            ASSERT_EQ(run_tool("kavrel-fd", "add " + media("d.fd").string() + " --name NOTES.TXT --raw notes.txt --mode text"), 0);
+            ASSERT_EQ(run_tool("kavrel-k7", "make " + media("t.k7").string() + " --name NOTES.TXT --raw notes.txt --mode text"), 0);
+            for (const char* device : {"0:", "CASS:"}) {
+                for (const auto& read : reads) {
+                    SCOPED_TRACE(std::string(device) + (last_end ? " ended " : " unended ") +
+                                 (e == "\r" ? "CR" : e == "\n" ? "LF" : "CR LF") + ": " + read.program);
+                    {
+                        EmulationLock lock;
+                        open_disk("d.fd");
+                        open_tape("t.k7");
+                    }
+                    ASSERT_TRUE(enter("NEW"));
+                    ASSERT_TRUE(enter_lines({std::string("10 OPEN \"I\",#1,\"") + device + "NOTES.TXT\"", read.program}));
+                    EXPECT_EQ(output("RUN", 6000), read.printed);
+                }
+            }
+        }
+    }
+    put_file("lf.txt", text_bytes("10 PRINT \"A\";\n20 PRINT \"B\"\n"));
+    put_file(media("d.fd"), formatted_face());
+    ASSERT_EQ(run_tool("kavrel-fd", "add " + media("d.fd").string() + " --name LF.BAS --raw lf.txt --type basic --mode text"), 0);
+    std::filesystem::copy_file(std::filesystem::path(KAVREL_BINARY_DIR) / "software" / "paint.fd", media("s.fd"));
+    {
+        EmulationLock lock;
+        open_disk("d.fd");
+    }
+    ASSERT_TRUE(enter("LOAD \"LF\""));
+    EXPECT_EQ(listing(), "10 PRINT \"A\";\n20 PRINT \"B\"\n");
+    EXPECT_EQ(output("RUN"), "AB\n");
+    {
+        EmulationLock lock;
+        open_disk("s.fd");
+    }
+    ASSERT_TRUE(enter("NEW"));
+    ASSERT_TRUE(enter_lines({"10 OPEN \"I\",#1,\"README.TXT\"", "20 WHILE NOT EOF(1):LINE INPUT #1,L$:N=N+1:WEND",
+                             "30 CLOSE #1:PRINT N;L$"}));
+    EXPECT_EQ(output("RUN", 6000), " 16 Both load at $A000 and start there.\n");
+}
+
 // The BASIC programs of the sample disk and tape load, draw and play, wait
 // for a key, and end without an error.
 TEST_F(FileStatements, TheSampleProgramsLoadAndRun)

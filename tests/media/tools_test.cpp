@@ -569,6 +569,25 @@ TEST_F(ToolTest, HostTextFilesBecomeListingsAndDataFilesAndComeBack)
     }
 }
 
+// Text written on another system keeps its CR LF on the medium (put on with
+// --raw); extracted with --text, each CR LF is one LF, also when a tape
+// block ends between the two.
+TEST_F(ToolTest, TextWithCrLfLineEndsComesBackWithOneLfEach)
+{
+    const std::string first(253, 'A');  // its CR ends the tape's first block, its LF starts the second
+    put("crlf.txt", text_bytes(first + "\r\nB\r\nC\nD\r"));
+    const Bytes host = text_bytes(first + "\nB\nC\nD\n");
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name notes.txt --raw crlf.txt --mode text").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name notes.txt --raw crlf.txt --mode text").status, 0);
+    ToolRun r = run("kavrel-k7", "extract t.k7 notes.txt out1.txt --text");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(file("out1.txt"), host);
+    r = run("kavrel-fd", "extract d.fd notes.txt out2.txt --text");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(file("out2.txt"), host);
+}
+
 namespace {
 
 // ---- tapes read as a stream

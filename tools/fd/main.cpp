@@ -20,7 +20,7 @@ const char* const usage =
     "       kavrel-fd format IMAGE.fd --face U        format face U (0..3) of an image, extending it if needed\n"
     "       kavrel-fd add IMAGE.fd [--face U] FILE-OPTIONS [--comment TEXT] [--date DD-MM-YY|none]\n"
     "       kavrel-fd list IMAGE.fd [--face U]\n"
-    "       kavrel-fd extract IMAGE.fd [--face U] NAME.EXT OUT [--text]  (--text: CR line ends become LF)\n"
+    "       kavrel-fd extract IMAGE.fd [--face U] NAME.EXT OUT [--text]  (--text: CR and CR LF line ends become LF)\n"
     "       kavrel-fd delete IMAGE.fd [--face U] NAME.EXT\n"
     "FILE-OPTIONS:\n"
     "  --name NAME.EXT            file name (8 + 3 characters)\n"

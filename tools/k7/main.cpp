@@ -25,7 +25,7 @@ const char* const usage =
     "       kavrel-k7 add TAPE.k7 FILE-OPTIONS    append a file to a tape\n"
     "       kavrel-k7 list TAPE.k7                list blocks and files, verify the checksums\n"
     "       kavrel-k7 extract TAPE.k7 NAME.EXT OUT [--text]  write a file's content to OUT\n"
-    "                                             (--text: its CR line ends become LF)\n"
+    "                                             (--text: its CR and CR LF line ends become LF)\n"
     "FILE-OPTIONS:\n"
     "  --name NAME.EXT            file name (8 + 3 characters)\n"
     "  BINARY@ADDRESS ...         machine code: the bytes of BINARY loaded at ADDRESS\n"
@@ -285,8 +285,7 @@ public:
             return;
         }
         std::array<uint8_t, tape_block_payload_max> converted;
-        machine_text_to_host(payload, converted);
-        writer_->write(ByteView(converted.data(), payload.size()));
+        writer_->write(ByteView(converted.data(), text_converter_.convert(payload, converted)));
     }
     void file_closed(const TapeFile& file) override
     {
@@ -310,6 +309,7 @@ private:
     const FileHeader& wanted_;
     const std::string& out_;
     const bool text_;
+    MachineTextToHost text_converter_;
     std::optional<HostFileWriter> writer_;
     bool finished_ = false;
 };

@@ -237,16 +237,23 @@ Bytes host_text_to_machine(ByteView text)
     return out;
 }
 
-void machine_text_to_host(ByteView text, std::span<uint8_t> out)
+std::size_t MachineTextToHost::convert(ByteView text, std::span<uint8_t> out)
 {
     constexpr uint8_t cr = 0x0D, lf = 0x0A;
-    std::replace_copy(text.begin(), text.end(), out.begin(), cr, lf);
+    std::size_t written = 0;
+    for (const uint8_t byte : text) {
+        const bool lf_of_cr_lf = byte == lf && after_cr_;
+        after_cr_ = byte == cr;
+        if (!lf_of_cr_lf)
+            out[written++] = byte == cr ? lf : byte;
+    }
+    return written;
 }
 
 Bytes machine_text_to_host(ByteView text)
 {
     Bytes out(text.size());
-    machine_text_to_host(text, out);
+    out.resize(MachineTextToHost().convert(text, out));
     return out;
 }
 

@@ -38,10 +38,18 @@ bool parse_file_options(const std::vector<std::string>& args, std::size_t first,
 // A host text file's bytes as the machine keeps text: each line ended by CR
 // (LF and CR LF both become CR; a last line without an end gets one).
 Bytes host_text_to_machine(ByteView text);
-// The reverse for the host: CR becomes LF.
+// The reverse for the host: each line end, CR or CR LF (a file written on
+// another system), becomes LF.
 Bytes machine_text_to_host(ByteView text);
-// The same into `out`, which holds at least text.size() bytes.
-void machine_text_to_host(ByteView text, std::span<uint8_t> out);
+// The same, piece by piece: a CR LF split between two pieces is one line
+// end. `out` holds at least text.size() bytes; gives the bytes written.
+class MachineTextToHost {
+public:
+    std::size_t convert(ByteView text, std::span<uint8_t> out);
+
+private:
+    bool after_cr_ = false;
+};
 
 // Takes the option `flag` (one without a value) out of args: true when it
 // was there.

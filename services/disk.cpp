@@ -132,9 +132,12 @@ void disk_format_face()
         service_error(disk_error_protected);
         return;
     }
+    // A unit past the last is refused as the read and write services refuse it.
     const int unit = mem_read(disk_unit_address);
-    if (unit >= disk_units)
+    if (unit >= disk_units) {
+        service_error(disk_error_parameters);
         return;
+    }
     // The face's sectors lie one after the other: one pass writes them all.
     Sector data;
     bool written = std::fseek(disk_file, sector_offset(unit, 0, 1), SEEK_SET) == 0;

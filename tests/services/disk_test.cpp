@@ -278,7 +278,8 @@ TEST_F(DiskTest, FormattingAFaceBeyondTheEndExtendsTheImage)
     EXPECT_TRUE(std::equal(formatted.begin(), formatted.end(), after.begin() + 2 * face));
 }
 
-TEST_F(DiskTest, FormattingUnitFourOrMoreDoesNothing)
+// A unit past the last is refused with 53, as reading and writing refuse it.
+TEST_F(DiskTest, FormattingUnitFourOrMoreIsRefused)
 {
     const std::vector<uint8_t> bytes = pattern_bytes(face, 12);
     load_image(bytes);
@@ -288,8 +289,8 @@ TEST_F(DiskTest, FormattingUnitFourOrMoreDoesNothing)
         cpu.CC = CC_N;
         service_writes.clear();
         trap_dispatch(trap_disk_format);
-        EXPECT_EQ(cpu.CC, CC_N);
-        EXPECT_TRUE(service_writes.empty());
+        EXPECT_EQ(cpu.CC, CC_N | CC_C);
+        EXPECT_EQ(service_writes, (std::vector<MemoryWrite>{{disk_status_address, 53 - 1}}));
     }
     EXPECT_EQ(image(), bytes);
 }

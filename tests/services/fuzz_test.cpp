@@ -95,7 +95,9 @@ TEST_F(FuzzTest, DiskServicesFollowTheModelOnRandomImagesAndRequests)
             else if (service != trap_disk_read && settings.disk_write_protect == 1)
                 error = 72;
             else if (service == trap_disk_format) {
-                if (unit < 4) {
+                if (unit >= 4)
+                    error = 53;
+                else {
                     const std::size_t start = static_cast<std::size_t>(unit) * formatted.size();
                     model.resize(std::max(model.size(), start + formatted.size()));
                     std::copy(formatted.begin(), formatted.end(), model.begin() + static_cast<long>(start));

@@ -448,6 +448,17 @@ TEST_F(FileStatements, ThePrinterIsAFileToWrite)
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(printed, "HELLO 2  5  0 \r\n\"A\",6\r\n");
     EXPECT_EQ(error_of("OPEN \"I\",#1,\"LPRT:\""), 54);
+    // A program goes to the printer with LLIST only: SAVE there is refused,
+    // the program kept and nothing printed.
+    for (const char* save : {"SAVE \"LPRT:X\"", "SAVE \"LPRT:X\",A", "LOAD \"LPRT:X\""})
+        EXPECT_EQ(error_of(save), 54) << save;
+    ASSERT_TRUE(enter("NEW"));
+    ASSERT_TRUE(enter("10 PRINT \"KEPT\""));
+    ASSERT_TRUE(enter("SAVE \"LPRT:X\""));
+    EXPECT_EQ(listing(), "10 PRINT \"KEPT\"\n");
+    close_printer_file();
+    std::ifstream again(folder / "kavrel-printer.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), printed);
 }
 
 // Text files of every line end (CR as the firmware writes them, CR LF from

@@ -169,7 +169,10 @@ TEST(SampleFiles, DiskBootsAndListsItsFiles)
 
     ASSERT_TRUE(read_disk_file(disk, entries[3], content, problem)) << problem;
     EXPECT_EQ(entries[3].header.mode, file_mode_text);
-    EXPECT_EQ(text_of(content.data(), 20), "KAVREL SAMPLE DISK\r\n");
+    // README.TXT is kept as the firmware writes text: lines ended by CR.
+    EXPECT_EQ(entries[3].header.file_type, file_type_data);
+    EXPECT_EQ(text_of(content.data(), 20), "KAVREL SAMPLE DISK\r\r");
+    EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 0);
 }
 
 // The BASIC programs are the listings of data/software, lines ended by CR,

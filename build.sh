@@ -124,7 +124,7 @@ fuzz)
     build_fuzzers
     seconds=${3:-60}
     workers=${4:-1}
-    names=${2:-"settings tape disk cartridge machine_code assembler typing"}
+    names=${2:-"settings tape disk cartridge machine_code assembler typing snapshot"}
     for name in $names; do
         program="$top/build-fuzz/tests/fuzz/fuzz_$name"
         [ -x "$program" ] || { echo "no fuzzer $name" >&2; exit 2; }

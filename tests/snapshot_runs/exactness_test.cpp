@@ -252,3 +252,60 @@ INSTANTIATE_TEST_SUITE_P(Programs, Exactness, ::testing::ValuesIn(programs),
                          });
 
 }  // namespace
+
+namespace {
+
+// Runs a command; its exit status, and its error output in `errors`.
+int status_of(const std::string& command, const fs::path& errors)
+{
+    const int status = std::system((command + " >/dev/null 2>" + errors.string()).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of(const fs::path& path)
+{
+    const std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(HeadlessStates, ARefusedSnapshotEndsTheRunAndAMissingMediumIsNamed)
+{
+    Folder folder;
+    const std::string tool = tools + "kavrel-headless --cwd " + folder.path().string() + " --frames 5 ";
+    const fs::path errors = folder.path() / "errors.txt";
+    fs::create_directories(folder.path() / "software");
+    write_text(folder.path() / "software/game.k7", std::string(3000, 'x'));
+    ASSERT_EQ(status_of(tool + "--tape game.k7 --save-state " + in(folder, "good.kvs"), errors), 0);
+
+    // Not there, not a snapshot, cut short, from a later version: refused.
+    std::vector<uint8_t> good = read_file(folder.path() / "good.kvs");
+    write_text(folder.path() / "text.kvs", "hello");
+    write_text(folder.path() / "cut.kvs", std::string(good.begin(), good.begin() + 5000));
+    std::vector<uint8_t> newer = good;
+    newer[8] = 2;
+    write_text(folder.path() / "newer.kvs", std::string(newer.begin(), newer.end()));
+    const struct {
+        const char* file;
+        const char* said;
+    } refused[] = {
+        {"none.kvs", "cannot read it"},
+        {"text.kvs", "damaged; refused"},
+        {"cut.kvs", "damaged; refused"},
+        {"newer.kvs", "newer version of the format; refused"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(status_of(tool + "--load-state " + in(folder, r.file) + " --save-state " + in(folder, "out.kvs"), errors), 1)
+            << r.file;
+        EXPECT_NE(text_of(errors).find(r.said), std::string::npos) << r.file << ": " << text_of(errors);
+        EXPECT_FALSE(fs::exists(folder.path() / "out.kvs")) << r.file;
+    }
+
+    // The tape is gone: the run goes on with the recorder empty, and says so.
+    fs::remove(folder.path() / "software/game.k7");
+    EXPECT_EQ(status_of(tool + "--load-state " + in(folder, "good.kvs") + " --save-state " + in(folder, "out.kvs"), errors), 0);
+    EXPECT_NE(text_of(errors).find("software/game.k7 not found, its drive is left empty"), std::string::npos)
+        << text_of(errors);
+    EXPECT_TRUE(fs::exists(folder.path() / "out.kvs"));
+}
+
+}  // namespace

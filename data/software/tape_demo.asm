@@ -64,6 +64,7 @@ snake
         CLR IO_PAGE             ; black border
         LDD #0
         STD best
+        STD score               ; the status row shows 0000 before the first game
         JSR draw_field
         JSR title_screen
         LDX #usual_palette

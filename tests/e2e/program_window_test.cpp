@@ -633,6 +633,97 @@ TEST(ProgramWindow, LosingTheDisplaySavesTheSettingsAndEnds)
     expect_english_saved(session);
 }
 
+// A press held long enough for the firmware to see it (its short-press
+// handling is another matter), at a point of the window; then the pointer
+// goes to the window's bottom left corner, off the canvas, so that the
+// server's screen (which shows the cursor) is read without it there.
+void hold_press(const Session& session, const std::string& window, int x, int y)
+{
+    session.xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"});
+    std::this_thread::sleep_for(milliseconds(250));
+    session.xdotool({"mouseup", "1"});
+    session.xdotool({"mousemove", "--window", window, "2", "450"});
+}
+
+// Whether the screen shows a dark pixel within `radius` of the window point.
+bool dark_near(const Screen& screen, int wx, int wy, int x, int y, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const Rgb c = screen.at(wx + x + dx, wy + y + dy);
+            if (c.r >= 0 && c.r < 100 && c.g < 100 && c.b < 100)
+                return true;
+        }
+    return false;
+}
+
+// On the firmware's light pen page, a click on the picture beside the open
+// options menu closes the menu and draws nothing; with nothing open the
+// same press draws. (The menu used to stay open and the pen drew a dot.)
+TEST(ProgramWindow, AClickThatClosesTheMenuDoesNotReachTheLightPen)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Session session;
+    ASSERT_TRUE(session.start_server()) << "no X server could be started on :91..:99";
+    const std::string log_name = session.work_directory + "/output.txt";
+    const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(log, 0);
+    session.program = spawn({KAVREL_BINARY_DIR "/kavrel"}, session.display, session.work_directory, log);
+    close(log);
+    std::string window = session.find_window();
+    ASSERT_FALSE(window.empty()) << "no window; program output: " << read_text(log_name);
+
+    // The start screen's item 5 (SHIFT and 5 on the French layout), until
+    // the page's white canvas shows. A press on the status bar away from
+    // its icons first closes a box shown at start-up (no sound device).
+    int wx = 0, wy = 0;
+    auto white_at = [&](const Screen& screen, int x, int y) {
+        const Rgb c = screen.at(wx + x, wy + y);
+        return c.r > 230 && c.g > 230 && c.b > 230;
+    };
+    bool on_page = false;
+    const auto give_up = Clock::now() + milliseconds(60000);
+    while (!on_page && Clock::now() < give_up) {
+        window = session.find_window();
+        if (window.empty() || !window_position(session.xdotool({"getwindowgeometry", window}), wx, wy)) {
+            std::this_thread::sleep_for(milliseconds(500));
+            continue;
+        }
+        session.click(window, 300, 10);
+        session.xdotool({"keydown", "shift"});
+        session.xdotool({"keydown", "5"});
+        std::this_thread::sleep_for(milliseconds(150));
+        session.xdotool({"keyup", "5"});
+        session.xdotool({"keyup", "shift"});
+        std::this_thread::sleep_for(milliseconds(1000));
+        Screen screen;
+        on_page = screen.load(session.screen_file()) && white_at(screen, 300, 250) && white_at(screen, 100, 350);
+    }
+    ASSERT_TRUE(on_page) << "the light pen page did not open; program output: " << read_text(log_name);
+
+    // The menu under "Options", then a press on the canvas beside it.
+    session.click(window, 672 - 69 + 25, 10);
+    std::this_thread::sleep_for(milliseconds(600));
+    Screen with_menu;
+    ASSERT_TRUE(with_menu.load(session.screen_file()));
+    // (the menu covers the canvas's top right corner)
+    ASSERT_FALSE(white_at(with_menu, 600, 80)) << "the menu did not open";
+    hold_press(session, window, 300, 250);
+    std::this_thread::sleep_for(milliseconds(600));
+    Screen after;
+    ASSERT_TRUE(after.load(session.screen_file()));
+    EXPECT_FALSE(dark_near(after, wx, wy, 300, 250, 4)) << "the press beside the menu drew";
+    EXPECT_TRUE(white_at(after, 600, 80)) << "the menu stayed open";
+
+    // Nothing open now: the same press draws.
+    hold_press(session, window, 300, 250);
+    std::this_thread::sleep_for(milliseconds(600));
+    Screen drawn;
+    ASSERT_TRUE(drawn.load(session.screen_file()));
+    EXPECT_TRUE(dark_near(drawn, wx, wy, 300, 250, 4)) << "a press with nothing open did not draw";
+}
+
 }  // namespace
 
 namespace {

@@ -525,6 +525,47 @@ TEST_F(Devices, LightPenDrawsWhereTheButtonIsHeld)
     light_pen_y = 0;
 }
 
+// A fast stroke: the pen jumps between two reads, and the page joins the
+// positions of one stroke with a line; a new stroke is not joined to the
+// last one.
+TEST_F(Devices, LightPenJoinsTheSuccessivePositionsOfAStroke)
+{
+    auto pixel = [](int x, int y) { return (ram[static_cast<std::size_t>(0x2000 + y * 40 + x / 8)] & (0x80 >> (x % 8))) != 0; };
+    auto pen_at = [](int x, int y) {
+        light_pen_x = 2 * x + 1;  // the page's columns are 320 across
+        light_pen_y = y;
+    };
+    type("5", 20);
+    pen_at(20, 50);
+    mouse_button_down = 1;
+    run(3);
+    pen_at(120, 90);
+    run(3);
+    pen_at(120, 30);
+    run(3);
+    mouse_button_down = 0;
+    run(3);
+    for (int x = 20; x <= 120; ++x) {
+        const int y = 50 + ((x - 20) * 40 + 50) / 100;  // the ideal line, rounded
+        EXPECT_TRUE(pixel(x, y) || pixel(x, y - 1) || pixel(x, y + 1)) << x << "," << y;
+    }
+    for (int y = 30; y <= 90; ++y)
+        EXPECT_TRUE(pixel(120, y)) << "the vertical line at " << y;
+    EXPECT_FALSE(pixel(70, 40)) << "only the lines were drawn";
+
+    // Released, then pressed elsewhere: a new stroke, not joined.
+    pen_at(200, 150);
+    mouse_button_down = 1;
+    run(3);
+    mouse_button_down = 0;
+    run(3);
+    EXPECT_TRUE(pixel(200, 150));
+    EXPECT_FALSE(pixel(160, 90)) << "joined across a release";
+    EXPECT_FALSE(pixel(160, 120));
+    light_pen_x = 0;
+    light_pen_y = 0;
+}
+
 TEST_F(Devices, JoystickPageLightsWhatIsActive)
 {
     type("6", 20);

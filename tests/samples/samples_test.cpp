@@ -550,6 +550,24 @@ TEST_F(SnakeGame, ShowsItsTitleAndRules)
     EXPECT_EQ(colour_at(4, 8), 8);
 }
 
+// Loaded over memory that another program used, the score still shows
+// 0000 before the first game (it showed whatever the memory held).
+TEST_F(SnakeGame, TheScoreStartsAtZeroWhateverTheMemoryHeld)
+{
+    const uint16_t score = static_cast<uint16_t>(symbol(symbols_, "score"));
+    for (const uint8_t held : {uint8_t{0x20}, uint8_t{0x4A}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(static_cast<int>(held));
+        fresh_machine();
+        const TapeListing tape = read_tape(read_bytes(software_dir / tape_file));
+        const uint16_t start = load_machine_code(tape.files[0].content);
+        mem_write(score, held);
+        mem_write(static_cast<uint16_t>(score + 1), held);
+        start_at(start);
+        headless_run_frames(30);
+        EXPECT_EQ(text_at(0, 20, 10), "SCORE 0000");
+    }
+}
+
 TEST_F(SnakeGame, SpaceStartsAGameAndTheSnakeRunsRight)
 {
     start_game();

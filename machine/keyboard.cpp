@@ -66,8 +66,9 @@ bool held(int k) { return key_state[k] == key_held; }
 // A press that comes while a code waits unread in $E7DF waits here, in
 // order, and is offered once the code before it has been read, so that no
 // typed key is lost however fast it comes; only a press that finds the
-// queue full is dropped.
-constexpr int key_queue_size = 64;
+// queue full is dropped. A program typing with no delay sends a hundred
+// keys while the machine waits for its next audio buffer.
+constexpr int key_queue_size = 256;
 std::array<uint8_t, key_queue_size> queued_codes{};
 int queue_first = 0;
 int queue_count = 0;

@@ -23,6 +23,7 @@
 #include "shell/settings.h"
 #include "shell/snapshots.h"
 #include "shell/window.h"
+#include "shell/x11_host.h"
 
 std::atomic<int> mouse_x{0};
 std::atomic<int> mouse_y{0};
@@ -115,11 +116,14 @@ namespace {
 void handle_event(const SDL_Event& event)
 {
     switch (event.type) {
+    // Under X11 the keys come from the program's own connection instead.
     case SDL_KEYDOWN:
-        on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
+        if (!keys_read_from_x11())
+            on_key_down(event.key.keysym.sym, event.key.keysym.scancode);
         break;
     case SDL_KEYUP:
-        on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
+        if (!keys_read_from_x11())
+            on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
         break;
     case SDL_MOUSEMOTION:
         on_mouse_motion(event.motion.x, event.motion.y);
@@ -143,9 +147,22 @@ void handle_event(const SDL_Event& event)
 
 void run_event_loop()
 {
+    // Idle polls between two looks at whether the window still exists.
+    constexpr int polls_per_window_probe = 10;
+    int idle_polls = 0;
     for (;;) {
-        if (hang_up_requested)
+        // A window destroyed under the program (another client closed it)
+        // ends it as the close button does.
+        if (hang_up_requested || window_destroyed())
             return;
+        if (x11_keys_waiting()) {
+            DeferredPanelWaits waits;
+            EmulationLock lock;
+            const int mode_before = ui_mode;
+            const SDL_Rect rect_before = panel_rect;
+            read_x11_keys(on_key_down, on_key_up);
+            note_interface_event(mode_before, rect_before);
+        }
         // The emulation presents the window from the audio thread, and SDL's
         // video calls must not run on two threads at once: the event pump
         // holds the emulation off too.
@@ -158,6 +175,11 @@ void run_event_loop()
             interface_calls.idle();
         }
         if (!got_event) {
+            if (++idle_polls >= polls_per_window_probe) {
+                idle_polls = 0;
+                EmulationLock lock;
+                probe_window();
+            }
             SDL_Delay(20);
             continue;
         }
@@ -241,14 +263,21 @@ void start_up_machine_and_window()
 
 void start_up_audio() { start_audio(); }
 
+// stop_audio returns once no audio callback runs any more, so nothing
+// touches the machine after it: the settings are saved at once.
 void shut_down()
 {
     emulation_paused = 1;
     stop_audio();
     save_settings();
     shut_down_done = true;
-    SDL_Delay(100);
     close_game_controllers();
+    if (window_destroyed()) {
+        // SDL would ask the server about the window that is gone while it
+        // takes itself down: the files are written out and the program ends.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     TTF_Quit();
     SDL_Quit();
 }

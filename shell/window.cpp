@@ -12,6 +12,7 @@
 #include "shell/messages.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
+#include "shell/x11_host.h"
 
 SDL_Surface* screen_surface = nullptr;
 int status_refresh_countdown = 0;
@@ -329,6 +330,7 @@ void set_window_size(int width, int height)
     }
 
     start_window_picture();
+    watch_window_on_x11();
 
     interface_calls.window_resized();
     status_refresh_countdown = 0;

@@ -176,18 +176,20 @@ TEST_F(Keyboard, PressesWhileACodeWaitsAreOfferedInOrderAsItIsRead)
     EXPECT_EQ(key_waiting(), 0);
 }
 
-TEST_F(Keyboard, AtMostSixtyFourPressesWaitAndAResetForgetsThem)
+// Up to 256 presses wait (a program typing with no delay sends a hundred
+// while the machine waits for its next audio buffer); more are dropped.
+TEST_F(Keyboard, AtMost256PressesWaitAndAResetForgetsThem)
 {
     press(42);  // offered at once
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 300; ++i)
         press(i % 2 ? 42 : 43);
     int codes = 0;
-    while (machine_read(0xE7DE) == 1 && codes < 200) {
+    while (machine_read(0xE7DE) == 1 && codes < 400) {
         const uint8_t code = machine_read(0xE7DF);
         EXPECT_EQ(code, codes == 0 || codes % 2 == 0 ? 0x61 : 0x71) << codes;
         ++codes;
     }
-    EXPECT_EQ(codes, 1 + 64);
+    EXPECT_EQ(codes, 1 + 256);
 
     press(42);
     press(43);

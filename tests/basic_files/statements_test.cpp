@@ -343,6 +343,39 @@ TEST_F(FileStatements, DamagedMediaGiveDeviceErrorsAndKeepTheProgram)
     }
 }
 
+// KILL of a file whose chain is damaged (it runs into the directory track,
+// loops, or meets a free block) is refused with Device I/O error and frees
+// nothing, as the media tools refuse it; a whole file next to it still goes.
+TEST_F(FileStatements, KillRefusesADamagedChain)
+{
+    const std::size_t fat = std::size_t(sector_offset(0, 20, 2));
+    const struct {
+        const char* damage;
+        uint8_t next;  // what block 1 of the file (its second) leads to
+    } cases[] = {{"into the directory track", 40}, {"a loop", 0}, {"a free block", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Bytes face = formatted_face();
+        std::string problem;
+        DirectoryEntry bad, good;
+        parse_file_name("BAD.DAT", bad.header, problem);
+        parse_file_name("GOOD.DAT", good.header, problem);
+        bad.header.file_type = good.header.file_type = file_type_data;
+        ASSERT_TRUE(add_disk_file(face, bad, Bytes(5000, 'B'), problem)) << problem;  // blocks 0, 1, 2
+        ASSERT_TRUE(add_disk_file(face, good, Bytes(100, 'G'), problem)) << problem;  // block 3
+        face[fat + 1 + 1] = c.next;
+        use_disk(face);
+        const Bytes before = file_bytes(media("d.fd"));
+        EXPECT_EQ(error_of("KILL \"BAD.DAT\""), 57);
+        EXPECT_EQ(file_bytes(media("d.fd")), before);
+        EXPECT_EQ(error_of("KILL \"GOOD.DAT\""), 0);
+        const Bytes after = file_bytes(media("d.fd"));
+        EXPECT_EQ(free_blocks(after), free_blocks(before) + 1);
+        EXPECT_EQ(after[fat + 1 + 40], block_reserved);
+        EXPECT_EQ(after[fat + 1 + 41], block_reserved);
+    }
+}
+
 TEST_F(FileStatements, AProgramStoppedWhileWritingLeavesAReadableFile)
 {
     for (const char* after : {"CLOSE", "NEW", ""}) {

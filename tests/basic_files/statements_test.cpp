@@ -459,6 +459,12 @@ TEST_F(FileStatements, DirKillDeviceAndMachineCode)
     EXPECT_EQ(code.segments[0].bytes.size(), 100u);
     EXPECT_EQ(code.start_address, 0xB010);
     EXPECT_EQ(error_of("LOADM \"CODE\",&HB000"), 5);  // would reach past $DFFF
+    // The room for machine code, $6500-$65FF, which BASIC and its files
+    // leave alone.
+    ASSERT_TRUE(enter("LOADM \"CODE\",&HB500"));  // $B000 + $B500: $6500
+    ASSERT_TRUE(enter("SAVE \"P\":SAVE \"P\",A:LOAD \"P\":DIR"));
+    EXPECT_EQ(output("PRINT PEEK(&H6505);PEEK(&H6563)"), " 15  41\n");
+    EXPECT_EQ(error_of("LOADM \"CODE\",&HB5C0"), 5);  // would reach past $65FF
     // LOADM ,R calls the start address: LDA #$42, STA $B200, RTS.
     ASSERT_TRUE(enter("POKE &HB100,&H86:POKE &HB101,&H42:POKE &HB102,&HB7:POKE &HB103,&HB2:POKE &HB104,0:POKE &HB105,&H39"));
     ASSERT_TRUE(enter("SAVEM \"CASS:RUNME\",&HB100,&HB105,&HB100"));

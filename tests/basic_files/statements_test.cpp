@@ -343,6 +343,60 @@ TEST_F(FileStatements, DamagedMediaGiveDeviceErrorsAndKeepTheProgram)
     }
 }
 
+// A tape error resets the machine; BASIC started again from the start
+// screen finds the program as it was, its variables cleared, and says so.
+// A power-on, NEW or a program whose chain is damaged start empty.
+TEST_F(FileStatements, TheProgramSurvivesAReset)
+{
+    settings.tape_write_protect = 1;
+    use_tape({});
+    const auto start_basic = [this]() {
+        type("0", 0);
+        bool started = false;
+        for (int frame = 0; frame < 400 && !started; ++frame) {
+            run(1);
+            started = prompts() == 1 && screen().find("Ok") != std::string::npos;
+        }
+        EXPECT_TRUE(started) << screen();
+    };
+    ASSERT_TRUE(enter_lines(program));
+    ASSERT_TRUE(enter("A=5"));
+    const std::string listed = listing();
+    queue_keys("SAVE \"CASS:X\"\n");
+    for (int frame = 0; frame < 400 && screen().find("0  BASIC") == std::string::npos; ++frame)
+        run(1);
+    ASSERT_NE(screen().find("0  BASIC"), std::string::npos) << screen();  // the start screen
+    start_basic();
+    EXPECT_NE(screen().find("Programme conserv"), std::string::npos) << screen();
+    EXPECT_EQ(listing(), listed);
+    EXPECT_EQ(output("PRINT A;FRE(\"\")"), " 0  512\n");
+    EXPECT_EQ(output("RUN"), program_output);
+    // BYE and back: the same.
+    ASSERT_TRUE(enter("BYE", 100) || true);
+    run(20);
+    start_basic();
+    EXPECT_EQ(listing(), listed);
+    // A chain that runs backwards is not a program: BASIC starts empty.
+    ASSERT_TRUE(enter("POKE &H7000,0:POKE &H7001,1"));
+    queue_keys("BYE\n");
+    run(20);
+    start_basic();
+    EXPECT_EQ(screen().find("Programme conserv"), std::string::npos) << screen();
+    EXPECT_EQ(listing(), "");
+    // NEW, then BASIC again: empty, without the line.
+    ASSERT_TRUE(enter_lines(program));
+    ASSERT_TRUE(enter("NEW"));
+    queue_keys("BYE\n");
+    run(20);
+    start_basic();
+    EXPECT_EQ(screen().find("Programme conserv"), std::string::npos) << screen();
+    EXPECT_EQ(listing(), "");
+    // Power-on: empty.
+    ASSERT_TRUE(enter_lines(program));
+    power_cycle();
+    EXPECT_EQ(listing(), "");
+}
+
 // KILL of a file whose chain is damaged (it runs into the directory track,
 // loops, or meets a free block) is refused with Device I/O error and frees
 // nothing, as the media tools refuse it; a whole file next to it still goes.

@@ -309,7 +309,7 @@ void save_keyboard_state(SnapshotWriter& out)
     for (int32_t state : key_state)
         out.u8(static_cast<uint8_t>(state));
     out.u8(static_cast<uint8_t>(caps_lock));
-    out.u8(static_cast<uint8_t>(queue_count));
+    out.u16(static_cast<uint16_t>(queue_count));
     for (int i = 0; i < queue_count; ++i)
         out.u8(queued_codes[static_cast<std::size_t>((queue_first + i) % key_queue_size)]);
     out.u64(samples_run);
@@ -334,7 +334,7 @@ bool load_keyboard_state(SnapshotReader& in)
             in.fail();
     }
     const int caps = in.u8_in(0, 1);
-    const int count = in.u8_in(0, key_queue_size);
+    const int count = static_cast<int>(in.in_range(in.u16(), 0, key_queue_size));
     std::array<uint8_t, key_queue_size> codes{};
     in.bytes(codes.data(), static_cast<std::size_t>(count));
     const uint64_t samples = in.u64();

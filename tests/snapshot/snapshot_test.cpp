@@ -266,6 +266,28 @@ TEST_F(Snapshots, TheWaitingKeysAndTheRendererComeBack)
     codes.push_back(io_read(0xE7DF));
     EXPECT_EQ(first, 'A');
     EXPECT_EQ(codes, (std::vector<uint8_t>{'A', 'B', 'C'}));
+
+    // A queue filled to its last place comes back whole too.
+    std::vector<uint8_t> typed;
+    for (int i = 0; i < 400; ++i) {
+        const int k = i % 2 ? 42 : 15;  // A, B, A, ...
+        key_state[k] = key_held;
+        key_event(k);
+        key_state[k] = key_released;
+        key_event(k);
+    }
+    const std::vector<uint8_t> full = save_snapshot();
+    std::vector<uint8_t> read_before;
+    for (int i = 0; i < 300; ++i)
+        read_before.push_back(io_read(0xE7DF));
+    key_queue_clear();
+    ASSERT_EQ(restore_snapshot(full).status, SnapshotStatus::restored);
+    std::vector<uint8_t> read_after;
+    for (int i = 0; i < 300; ++i)
+        read_after.push_back(io_read(0xE7DF));
+    EXPECT_EQ(read_after, read_before);
+    // More than the queue's places waited: the last reads repeat the last code.
+    EXPECT_EQ(read_after[299], read_after[298]);
 }
 
 // A medium that is no longer there leaves its drive empty and is named;

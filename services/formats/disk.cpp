@@ -192,31 +192,36 @@ bool directory_block(int block) { return block / 2 == disk_directory_track; }
 
 }  // namespace
 
-bool check_face(ByteView face, std::string& problem)
+namespace {
+
+// The faults of a face, in the order the checks meet them, at most `most`:
+// the allocation table first, then each file's chain (after a fault in a
+// file, the next file).
+std::vector<std::string> collect_faults(ByteView face, std::size_t most)
 {
-    if (!face_size_ok(face.size(), problem))
-        return false;
-    for (int block = 0; block < disk_blocks; ++block) {
+    std::vector<std::string> faults;
+    std::string problem;
+    if (!face_size_ok(face.size(), problem)) {
+        faults.push_back(problem);
+        return faults;
+    }
+    for (int block = 0; block < disk_blocks && faults.size() < most; ++block) {
         const uint8_t value = face[allocation_offset + block + 1];
         if (directory_block(block)) {
-            if (value != block_reserved) {
-                problem = "damaged image: the allocation table does not mark block " + std::to_string(block) +
-                          " of the directory track reserved";
-                return false;
-            }
+            if (value != block_reserved)
+                faults.push_back("damaged image: the allocation table does not mark block " + std::to_string(block) +
+                                 " of the directory track reserved");
             continue;
         }
         const bool valid = value == block_free || value == block_reserved || value < disk_blocks ||
                            (value > block_last && value <= block_last + disk_block_sectors);
-        if (!valid) {
-            problem = "damaged image: the allocation table holds the bad value " + std::to_string(value) +
-                      " for block " + std::to_string(block);
-            return false;
-        }
+        if (!valid)
+            faults.push_back("damaged image: the allocation table holds the bad value " + std::to_string(value) +
+                             " for block " + std::to_string(block));
     }
     std::array<int, disk_blocks> owner{};
     owner.fill(-1);
-    for (int slot = 0; slot < disk_entries; ++slot) {
+    for (int slot = 0; slot < disk_entries && faults.size() < most; ++slot) {
         if (!entry_in_use(face, slot))
             continue;
         const DirectoryEntry entry = decode_entry(face, slot);
@@ -224,29 +229,43 @@ bool check_face(ByteView face, std::string& problem)
         std::vector<int> chain;
         int last_sectors = 0;
         if (!file_chain(face, entry.first_block, chain, last_sectors, problem)) {
-            problem = "damaged image: " + name + ": " + problem;
-            return false;
+            faults.push_back("damaged image: " + name + ": " + problem);
+            continue;
         }
         if (entry.last_sector_bytes > disk_sector_size) {
-            problem = "damaged image: " + name + ": the entry says " + std::to_string(entry.last_sector_bytes) +
-                      " bytes in the last sector";
-            return false;
+            faults.push_back("damaged image: " + name + ": the entry says " + std::to_string(entry.last_sector_bytes) +
+                             " bytes in the last sector");
+            continue;
         }
         for (int block : chain) {
             if (directory_block(block)) {
-                problem = "damaged image: " + name + " runs into the directory track (block " + std::to_string(block) + ")";
-                return false;
+                faults.push_back("damaged image: " + name + " runs into the directory track (block " +
+                                 std::to_string(block) + ")");
+                break;
             }
             if (owner[static_cast<std::size_t>(block)] >= 0) {
-                problem = "damaged image: " + name + " shares block " + std::to_string(block) + " with " +
-                          file_name_text(decode_entry(face, owner[static_cast<std::size_t>(block)]).header);
-                return false;
+                faults.push_back("damaged image: " + name + " shares block " + std::to_string(block) + " with " +
+                                 file_name_text(decode_entry(face, owner[static_cast<std::size_t>(block)]).header));
+                break;
             }
             owner[static_cast<std::size_t>(block)] = slot;
         }
     }
-    return true;
+    return faults;
 }
+
+}  // namespace
+
+bool check_face(ByteView face, std::string& problem)
+{
+    const std::vector<std::string> faults = collect_faults(face, 1);
+    if (faults.empty())
+        return true;
+    problem = faults.front();
+    return false;
+}
+
+std::vector<std::string> face_faults(ByteView face) { return collect_faults(face, disk_blocks + disk_entries); }
 
 bool add_disk_file(std::span<uint8_t> face, DirectoryEntry entry, ByteView content, std::string& problem)
 {

@@ -102,6 +102,9 @@ bool find_disk_file(ByteView face, const FileHeader& header, DirectoryEntry& ent
 // another file), the entries' byte counts possible. `problem` names the
 // first fault.
 bool check_face(ByteView face, std::string& problem);
+// Every fault that check_face looks for, the first of them first (one for
+// each bad table value, one for each damaged file); empty for a sound face.
+std::vector<std::string> face_faults(ByteView face);
 
 // Adds a file to a face. `entry` gives the header, comment and date; the
 // slot, first block and byte count are chosen here. Fails without touching

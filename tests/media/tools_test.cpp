@@ -1,14 +1,24 @@
 // The media tools as a user runs them: commands, outputs, exit codes, and
 // that the images they write are the ones the emulator's services read.
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +380,8 @@ TEST_F(ToolTest, AddRefusesAFaceWhoseTableFreesTheDirectoryTrack)
     EXPECT_NE(listing.output.find("face 0: 1 files"), std::string::npos) << listing.output;
 }
 
+// add and delete refuse a damaged face unchanged; list shows it whole and
+// says what is wrong after the listing, with a failing status.
 TEST_F(ToolTest, DamagedFacesAreRefusedUnchangedNamingTheFault)
 {
     put("a.bin", counting(3000));
@@ -405,7 +417,31 @@ TEST_F(ToolTest, DamagedFacesAreRefusedUnchangedNamingTheFault)
             EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
             EXPECT_TRUE(file("d.fd") == damaged) << "the image was changed";
         }
+        const ToolRun listing = run("kavrel-fd", "list d.fd");
+        EXPECT_EQ(listing.status, 1) << listing.output;
+        const std::size_t last_file = listing.output.find("B.BIN ");
+        const std::size_t fault = listing.output.find("\n  problem: damaged image");
+        EXPECT_NE(fault, std::string::npos) << listing.output;
+        EXPECT_NE(listing.output.find(c.message, fault), std::string::npos) << listing.output;
+        EXPECT_TRUE(last_file != std::string::npos && last_file < fault) << "after the listing: " << listing.output;
     }
+    put("d.fd", good);
+    const ToolRun sound = run("kavrel-fd", "list d.fd");
+    EXPECT_EQ(sound.status, 0) << sound.output;
+    EXPECT_EQ(sound.output.find("problem"), std::string::npos) << sound.output;
+
+    // Every fault is told, not only the first: a bad table value and a
+    // block shared by two files.
+    Bytes twice = good;
+    twice[82177 + 100] = 0xB0;
+    twice[82177 + 2] = 0x01;  // B.BIN's block 2 leads into A.BIN's block 1
+    put("d.fd", twice);
+    const ToolRun listing = run("kavrel-fd", "list d.fd");
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_NE(listing.output.find("  problem: damaged image: the allocation table holds the bad value 176 for block "
+                                  "100\n  problem: damaged image: B.BIN shares block 1 with A.BIN\n"),
+              std::string::npos)
+        << listing.output;
 }
 
 // Runs a shell command, its standard output and error together.
@@ -705,7 +741,7 @@ TEST_F(ToolTest, TapeListingsAndExtractsKeepTheirExactText)
          1, "kavrel-k7: the file GAME.BIN is damaged on the tape (see list)\n"},
         {"missing", sound, "list none.k7", 1, "kavrel-k7: cannot open none.k7\n"},
         {"missing", sound, "extract none.k7 GAME.BIN out.bin", 1, "kavrel-k7: cannot open none.k7\n"},
-        {"a directory", sound, "list software", 1, "kavrel-k7: cannot read software\n"},
+        {"a directory", sound, "list software", 1, "kavrel-k7: software is a directory, not a regular file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.arguments);
@@ -860,6 +896,348 @@ TEST_F(ToolTest, ATapeLongerThan16MiBIsListedAndExtractedFromInBoundedMemory)
     code.start_address = 0x2000;
     EXPECT_EQ(file("game.bin"), build_machine_code(code));
     EXPECT_EQ(hidden_files(), 0);
+}
+
+// ---- files a tool must neither read as an image nor write over
+
+bool running_as_root() { return geteuid() == 0; }
+
+std::string tool_path(const std::string& tool) { return std::string(KAVREL_BINARY_DIR) + "/tools/" + tool; }
+
+// A tool that would wait for ever is stopped after 10 s (status 124), and
+// one that would fill the disk from an endless input after 64 MB.
+ToolRun run_bounded(const std::string& tool, const std::string& arguments)
+{
+    return run_shell("ulimit -f 131072; timeout 10 " + tool_path(tool) + " " + arguments + " 2>&1");
+}
+
+// The same tool run as the user "nobody", who owns nothing here (root can
+// make it so); false when that cannot be done.
+bool can_run_as_nobody()
+{
+    return running_as_root() && run_shell("setpriv --reuid=nobody --regid=nogroup --clear-groups true").status == 0;
+}
+
+ToolRun run_as_nobody(const std::string& tool, const std::string& arguments)
+{
+    return run_shell("timeout 20 setpriv --reuid=nobody --regid=nogroup --clear-groups " + tool_path(tool) + " " +
+                     arguments + " 2>&1");
+}
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+// Names in `folder` that start with `prefix`.
+std::vector<std::string> names_starting(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().starts_with(prefix))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+struct RefusedCase {
+    const char* tool;
+    const char* arguments;
+};
+
+// A FIFO with an endless writer, a link to an endless device (/dev/zero)
+// and a directory are refused as images at once, naming what they are;
+// nothing is written.
+TEST_F(ToolTest, StreamsDevicesAndDirectoriesAreRefusedAsImages)
+{
+    put("five.bin", counting(5));
+    ASSERT_EQ(mkfifo("stream.img", 0644), 0);
+    // An endless writer, as `yes > stream.img` from a shell: it waits for a
+    // reader, which no tool may become.
+    // (Its output is not this test's pipe while it waits.)
+    ASSERT_EQ(run_shell("(timeout 30 sh -c 'exec yes > stream.img' </dev/null >/dev/null 2>&1 &)").status, 0);
+    // As root, the node of /dev/zero is made here, so that a tool that
+    // writes beside it writes here, not in /dev; a user without rights
+    // cannot write in /dev.
+    const bool own_node = running_as_root() && mknod("zero", S_IFCHR | 0666, makedev(1, 5)) == 0;
+    std::error_code error;
+    fs::create_symlink(own_node ? "../zero" : "/dev/zero", "software/zero.img", error);
+    ASSERT_FALSE(error) << error.message();
+    fs::create_directory("folder.img");
+
+    const RefusedCase commands[] = {
+        {"kavrel-k7", "add IMG --name X.DAT --raw five.bin"},
+        {"kavrel-k7", "list IMG"},
+        {"kavrel-k7", "extract IMG X.DAT out.bin"},
+        {"kavrel-fd", "list IMG"},
+        {"kavrel-fd", "add IMG --name X.DAT --raw five.bin"},
+        {"kavrel-fd", "extract IMG X.DAT out.bin"},
+        {"kavrel-fd", "delete IMG X.DAT"},
+        {"kavrel-fd", "format IMG --face 1"},
+        {"kavrel-rom", "info IMG"},
+    };
+    const struct {
+        const char* path;
+        const char* kind;
+    } images[] = {
+        {"stream.img", "a FIFO"},
+        {"software/zero.img", "a character device"},
+        {"folder.img", "a directory"},
+    };
+    for (const auto& image : images) {
+        for (const RefusedCase& c : commands) {
+            std::string arguments = c.arguments;
+            arguments.replace(arguments.find("IMG"), 3, image.path);
+            SCOPED_TRACE(std::string(c.tool) + " " + arguments);
+            const ToolRun r = run_bounded(c.tool, arguments);
+            EXPECT_EQ(r.status, 1) << "124 means it waited for ever";
+            EXPECT_EQ(r.output, std::string(c.tool) + ": " + image.path + " is " + image.kind + ", not a regular file\n");
+            EXPECT_FALSE(fs::exists("out.bin"));
+            EXPECT_EQ(hidden_files(), 0);
+            EXPECT_TRUE(names_starting("software", ".").empty());
+        }
+    }
+    EXPECT_TRUE(S_ISFIFO(mode_of("stream.img")));
+    EXPECT_TRUE(fs::is_symlink("software/zero.img"));
+    EXPECT_TRUE(fs::is_directory("folder.img"));
+    // The writer gets its reader, which leaves at once: it ends.
+    const int reader = open("stream.img", O_RDONLY | O_NONBLOCK);
+    if (reader >= 0)
+        close(reader);
+}
+
+// What a tool reads of an image is what it held when the tool opened it,
+// whatever is added to it meanwhile.
+TEST_F(ToolTest, AnImageIsReadAsLongAsItWasWhenOpened)
+{
+    put("grows.k7", counting(1000));
+    HostImage image;
+    std::string problem;
+    ASSERT_TRUE(image.open("grows.k7", problem)) << problem;
+    {
+        std::ofstream more("grows.k7", std::ios::binary | std::ios::app);
+        more << std::string(5000, 'x');
+    }
+    Bytes read(8000);
+    std::size_t total = 0;
+    while (const std::size_t got = image.read(std::span<uint8_t>(read).subspan(total)))
+        total += got;
+    EXPECT_EQ(image.size(), 1000u);
+    EXPECT_EQ(total, 1000u);
+    EXPECT_FALSE(image.failed());
+    read.resize(total);
+    EXPECT_EQ(read, counting(1000));
+}
+
+// An output that is there and is not a regular file (a FIFO, a device
+// node, a directory, or a link to one) is refused and left as it is; a
+// regular file reached through a link is replaced, the link kept.
+TEST_F(ToolTest, OutputsThatAreNotRegularFilesAreLeftAlone)
+{
+    put("five.bin", counting(5));
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name PROG.BAS --raw five.bin").status, 0);
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name PROG.BAS --raw five.bin").status, 0);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    fs::create_directory("folder");
+    fs::create_symlink("fifo", "to-fifo");
+    std::vector<std::pair<std::string, std::string>> outputs = {
+        {"fifo", "a FIFO"}, {"to-fifo", "a FIFO"}, {"folder", "a directory"}};
+    // The node of /dev/null, made here: a failing tool replaces this one.
+    const bool nodes = running_as_root() && mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (nodes) {
+        fs::create_symlink("null", "to-null");
+        outputs.insert(outputs.end(), {{"null", "a character device"}, {"to-null", "a character device"}});
+    }
+    for (const auto& [out, kind] : outputs) {
+        const mode_t before = mode_of(out);
+        for (const RefusedCase& c : {RefusedCase{"kavrel-fd", "extract d.fd PROG.BAS OUT"},
+                                     RefusedCase{"kavrel-k7", "extract t.k7 PROG.BAS OUT"},
+                                     RefusedCase{"kavrel-k7", "make OUT --name A.DAT --raw five.bin"},
+                                     RefusedCase{"kavrel-fd", "format OUT"},
+                                     RefusedCase{"kavrel-rom", "make OUT --name DEMO --start 0 five.bin@0"}}) {
+            std::string arguments = c.arguments;
+            arguments.replace(arguments.find("OUT"), 3, out);
+            SCOPED_TRACE(std::string(c.tool) + " " + arguments);
+            const ToolRun r = run_bounded(c.tool, arguments);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.output, std::string(c.tool) + ": cannot write " + out + " is " + kind + ", not a regular file\n");
+            EXPECT_EQ(mode_of(out), before) << "the output was replaced";
+            EXPECT_EQ(hidden_files(), 0);
+        }
+    }
+    if (nodes) {
+        // A device given as the tape to add to is refused as an image.
+        const ToolRun r = run_bounded("kavrel-k7", "add null --name B.DAT --raw five.bin");
+        EXPECT_EQ(r.output, "kavrel-k7: null is a character device, not a regular file\n");
+        EXPECT_TRUE(S_ISCHR(mode_of("null")));
+    } else {
+        std::printf("device nodes not checked: they need root and a file system that takes them\n");
+    }
+
+    put("real.bin", text_bytes("old"));
+    fs::create_symlink("real.bin", "to-real");
+    ToolRun r = run("kavrel-fd", "extract d.fd PROG.BAS to-real");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::is_symlink("to-real"));
+    EXPECT_EQ(file("real.bin"), counting(5));
+}
+
+// A file without write permission is not replaced, even where the folder
+// would let it be, and the tool says how to make it writable: for the
+// user running the tool (root too) and for another user.
+TEST_F(ToolTest, ReadOnlyImagesAreRefusedWithHowToMakeThemWritable)
+{
+    put("five.bin", counting(5));
+    ASSERT_EQ(run("kavrel-fd", "format d.fd").status, 0);
+    ASSERT_EQ(run("kavrel-fd", "add d.fd --name A.BIN five.bin@0x6000").status, 0);
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name A.BIN five.bin@0x6000").status, 0);
+    put("out.bin", text_bytes("old"));
+    const Bytes disk = file("d.fd");
+    const Bytes tape = file("t.k7");
+    const struct {
+        const char* tool;
+        const char* arguments;
+        const char* path;
+    } cases[] = {
+        {"kavrel-fd", "add d.fd --name B.BIN five.bin@0x6000", "d.fd"},
+        {"kavrel-fd", "delete d.fd A.BIN", "d.fd"},
+        {"kavrel-fd", "format d.fd --face 0", "d.fd"},
+        {"kavrel-fd", "format d.fd", "d.fd"},
+        {"kavrel-k7", "add t.k7 --name B.BIN five.bin@0x6000", "t.k7"},
+        {"kavrel-k7", "make t.k7 --name B.BIN five.bin@0x6000", "t.k7"},
+        {"kavrel-fd", "extract d.fd A.BIN out.bin", "out.bin"},
+        {"kavrel-k7", "extract t.k7 A.BIN out.bin", "out.bin"},
+    };
+    const bool nobody = can_run_as_nobody();
+    if (nobody)
+        fs::permissions(directory, fs::perms::all);  // any user may make and rename files here
+    else
+        std::printf("not run as another user: that needs root and setpriv\n");
+    for (const char* path : {"d.fd", "t.k7", "out.bin"})
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const auto& c : cases) {
+        for (const bool as_nobody : {false, true}) {
+            if (as_nobody && !nobody)
+                continue;
+            SCOPED_TRACE(std::string(as_nobody ? "nobody: " : "") + c.tool + " " + c.arguments);
+            const ToolRun r = as_nobody ? run_as_nobody(c.tool, c.arguments) : run(c.tool, c.arguments);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.output, std::string(c.tool) + ": " + c.path + " is read-only: make it writable first (chmod u+w " +
+                                    c.path + ")\n");
+            EXPECT_TRUE(file("d.fd") == disk) << "the image was changed";
+            EXPECT_EQ(file("t.k7"), tape);
+            EXPECT_EQ(file("out.bin"), text_bytes("old"));
+            EXPECT_EQ(mode_of("d.fd") & 07777, 0444u);
+            EXPECT_EQ(hidden_files(), 0);
+        }
+    }
+    // Made writable, as the message says, the same command works.
+    fs::permissions("d.fd", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run("kavrel-fd", "add d.fd --name B.BIN five.bin@0x6000").status, 0);
+    if (nobody) {
+        // Another user's file that is writable to its owner only is
+        // read-only to nobody; his own is not.
+        ToolRun r = run_as_nobody("kavrel-fd", "delete d.fd B.BIN");
+        EXPECT_EQ(r.output, "kavrel-fd: d.fd is read-only: make it writable first (chmod u+w d.fd)\n");
+        ASSERT_EQ(chown("d.fd", 65534, 65534), 0);
+        r = run_as_nobody("kavrel-fd", "delete d.fd B.BIN");
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
+}
+
+// Runs a tool in the background with the default signal actions; its
+// output goes nowhere.
+pid_t start_tool(const std::string& tool, const std::vector<std::string>& arguments)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string path = tool_path(tool);
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+}
+
+// The tool's wait status, or -1 when it did not end within 20 s (it is
+// then killed).
+int wait_bounded(pid_t pid)
+{
+    for (int i = 0; i < 2000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Starts `kavrel-k7 add` on a long tape and sends `signal_number` as soon
+// as its new file is there; the tool's wait status (-1 when its new file
+// never showed).
+int add_stopped_by(int signal_number)
+{
+    const pid_t pid = start_tool("kavrel-k7", {"add", "t.k7", "--name", "B.DAT", "--raw", "five.bin"});
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+        seen = !names_starting(".", ".t.k7.kavrel-").empty();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (seen)
+        kill(pid, signal_number);
+    const int status = wait_bounded(pid);
+    return seen ? status : -1;
+}
+
+// SIGINT, SIGTERM and SIGHUP end a tool with its new file removed; a
+// killed run leaves it, under a name that the next run recognises.
+TEST_F(ToolTest, StoppedToolsLeaveNothingAndKilledOnesAreTold)
+{
+    put("five.bin", counting(5));
+    ASSERT_EQ(run("kavrel-k7", "make t.k7 --name A.DAT --raw five.bin").status, 0);
+    const Bytes head = file("t.k7");
+    // Long enough (sparse) that a copy takes a while.
+    constexpr std::uintmax_t long_tape = 1u << 30;
+    std::error_code error;
+    fs::resize_file("t.k7", long_tape, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of 1 GB here: " << error.message();
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const int status = add_stopped_by(signal_number);
+        ASSERT_NE(status, -1) << "the tool never made its new file, or did not end";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
+        EXPECT_EQ(hidden_files(), 0) << "the new file is left";
+        EXPECT_EQ(fs::file_size("t.k7"), long_tape);
+    }
+
+    const int status = add_stopped_by(SIGKILL);
+    ASSERT_NE(status, -1);
+    const std::vector<std::string> left = names_starting(".", ".t.k7.kavrel-");
+    ASSERT_EQ(left.size(), 1u);
+    fs::resize_file("t.k7", head.size());
+    const ToolRun r = run("kavrel-k7", "add t.k7 --name B.DAT --raw five.bin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "kavrel-k7: note: " + left[0] +
+                            " was left by an earlier run that was stopped while writing t.k7; remove it\n");
+    EXPECT_EQ(read_tape(file("t.k7")).files.size(), 2u);
+    fs::remove(left[0]);
+    EXPECT_EQ(run("kavrel-k7", "add t.k7 --name C.DAT --raw five.bin").output, "");
 }
 
 }  // namespace

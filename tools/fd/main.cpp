@@ -60,7 +60,7 @@ int whole_faces(const Bytes& image) { return static_cast<int>(image.size() / dis
 // Loads an image and checks that face `face` is all there.
 bool load_face(const std::string& path, int face, Bytes& image, std::string& problem)
 {
-    if (!read_host_file(path, image, problem, disk_image_limit, "the largest disk image"))
+    if (!read_image_file(path, image, problem, disk_image_limit, "the largest disk image"))
         return false;
     if (face >= whole_faces(image)) {
         problem = path + " holds " + std::to_string(whole_faces(image)) + " whole faces; face " +
@@ -100,7 +100,7 @@ int format(std::vector<std::string>& args)
     } else {
         // Like the format service: the other faces are kept, a missing face
         // is made.
-        if (!read_host_file(args[2], image, problem, disk_image_limit, "the largest disk image")) {
+        if (!read_image_file(args[2], image, problem, disk_image_limit, "the largest disk image")) {
             if (std::filesystem::exists(args[2]))
                 return fail(tool, problem);  // a file that is there but unreadable is left alone
             image.clear();
@@ -165,6 +165,12 @@ int list_face(ByteView face, int unit)
             std::printf("%s", describe_machine_code(content, "    ").c_str());
         }
     }
+    // What add and delete would refuse the face for: cross-linked files,
+    // chains into the directory track, a bad allocation table.
+    for (const std::string& fault : face_faults(face)) {
+        std::printf("  problem: %s\n", fault.c_str());
+        status = 1;
+    }
     return status;
 }
 
@@ -179,7 +185,7 @@ int list(std::vector<std::string>& args)
         return 2;
     }
     Bytes image;
-    if (!read_host_file(args[2], image, problem, disk_image_limit, "the largest disk image"))
+    if (!read_image_file(args[2], image, problem, disk_image_limit, "the largest disk image"))
         return fail(tool, problem);
     const int faces = whole_faces(image);
     std::printf("%s: %zu bytes, %d whole faces\n", args[2].c_str(), image.size(), faces);
@@ -245,6 +251,7 @@ int remove(std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    host_files_tool = tool;
     std::vector<std::string> args(argv, argv + argc);
     const std::string command = args.size() > 1 ? args[1] : "";
     if (args.size() >= 3) {

@@ -67,17 +67,18 @@ int make(const std::vector<std::string>& args, bool append)
 constexpr std::size_t spill_threshold = 1u << 20;
 constexpr std::size_t tape_piece = 65536;
 
-// A tape file read in pieces of 64 KB, counting its bytes.
+// A tape image read in pieces of 64 KB, counting its bytes: a regular file,
+// read no further than its length when it was opened.
 class TapePieces {
 public:
-    explicit TapePieces(std::FILE* file) : file_(file) {}
-    ~TapePieces() { std::fclose(file_); }
+    TapePieces() = default;
     TapePieces(const TapePieces&) = delete;
     TapePieces& operator=(const TapePieces&) = delete;
 
+    bool open(const std::string& path, std::string& problem) { return image_.open(path, problem); }
     ByteView next()
     {
-        const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        const std::size_t got = image_.read(buffer_);
         total_ += got;
         return ByteView(buffer_.data(), got);
     }
@@ -92,10 +93,10 @@ public:
         }
     }
     std::size_t total() const { return total_; }
-    bool failed() const { return std::ferror(file_) != 0; }
+    bool failed() const { return image_.failed(); }
 
 private:
-    std::FILE* file_;
+    HostImage image_;
     std::array<uint8_t, tape_piece> buffer_{};
     std::size_t total_ = 0;
 };
@@ -103,12 +104,10 @@ private:
 // Opens the tape to be read in pieces; null (with the reason) when it cannot.
 std::unique_ptr<TapePieces> open_tape_file(const std::string& path, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        problem = "cannot open " + path;
+    auto tape = std::make_unique<TapePieces>();
+    if (!tape->open(path, problem))
         return nullptr;
-    }
-    return std::make_unique<TapePieces>(file);
+    return tape;
 }
 
 // Text printed later, once the whole tape is read: kept in memory while
@@ -342,6 +341,7 @@ int extract(const std::string& path, const std::string& name, const std::string&
 
 int main(int argc, char** argv)
 {
+    host_files_tool = tool;
     std::vector<std::string> args(argv, argv + argc);
     const std::string command = args.size() > 1 ? args[1] : "";
     const bool text = command == "extract" && take_flag(args, "--text");

@@ -1,11 +1,174 @@
 #include "tools/media/host_files.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+const char* host_files_tool = "kavrel";
+
+namespace {
+
+constexpr std::size_t host_write_piece = 65536;
+
+// What a file that is not a regular one is, for the messages.
+const char* kind_of_file(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string not_regular(const std::string& path, mode_t mode)
+{
+    return path + " is " + kind_of_file(mode) + ", not a regular file";
+}
+
+// Without any write permission a file is left alone, even by a user (root)
+// whom the system would let write it, as the emulator does.
+bool writable(const std::string& path, mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::string read_only(const std::string& path)
+{
+    return path + " is read-only: make it writable first (chmod u+w " + path + ")";
+}
+
+// ---- the new files removed when the tool is stopped by a signal
+
+constexpr std::array<int, 3> cleanup_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t temporary_slots = 8;
+constexpr std::size_t temporary_path_max = 4096;
+
+// Written with the signals blocked, read by the handler.
+char temporary_paths[temporary_slots][temporary_path_max];
+volatile std::sig_atomic_t temporary_in_use[temporary_slots];
+struct sigaction previous_actions[cleanup_signals.size()];
+bool handlers_installed = false;
+
+extern "C" void remove_temporaries_and_stop(int signal_number)
+{
+    for (std::size_t i = 0; i < temporary_slots; ++i)
+        if (temporary_in_use[i])
+            unlink(temporary_paths[i]);
+    // Then the signal does what it did before: ends the tool, as a rule.
+    for (std::size_t i = 0; i < cleanup_signals.size(); ++i)
+        if (cleanup_signals[i] == signal_number)
+            sigaction(signal_number, &previous_actions[i], nullptr);
+    raise(signal_number);
+}
+
+void install_handlers()
+{
+    if (handlers_installed)
+        return;
+    handlers_installed = true;
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_stop;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : cleanup_signals)
+        sigaddset(&action.sa_mask, signal_number);
+    for (std::size_t i = 0; i < cleanup_signals.size(); ++i) {
+        sigaction(cleanup_signals[i], nullptr, &previous_actions[i]);
+        // A signal ignored when the tool started (nohup) stays ignored.
+        if (previous_actions[i].sa_handler != SIG_IGN)
+            sigaction(cleanup_signals[i], &action, nullptr);
+    }
+}
+
+// Blocks the cleanup signals while it lives.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal_number : cleanup_signals)
+            sigaddset(&held, signal_number);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Makes the new file from `pattern` (ending in XXXXXX) and enters it in the
+// table, with no signal in between; -1 without a file.
+int make_temporary(std::string& pattern, int& slot)
+{
+    install_handlers();
+    SignalsHeld held;
+    const int fd = mkstemp(pattern.data());
+    slot = -1;
+    if (fd < 0 || pattern.size() >= temporary_path_max)
+        return fd;
+    for (std::size_t i = 0; i < temporary_slots; ++i)
+        if (!temporary_in_use[i]) {
+            std::memcpy(temporary_paths[i], pattern.c_str(), pattern.size() + 1);
+            temporary_in_use[i] = 1;
+            slot = static_cast<int>(i);
+            break;
+        }
+    return fd;
+}
+
+void release_slot(int slot)
+{
+    if (slot >= 0)
+        temporary_in_use[slot] = 0;
+}
+
+constexpr std::string_view temporary_marker = ".kavrel-";
+
+// Tells the new files that a killed run (whose process is gone) left
+// beside `name` in `directory`.
+void note_leftovers(const std::filesystem::path& directory, const std::string& name)
+{
+    const std::string prefix = "." + name + std::string(temporary_marker);
+    DIR* folder = opendir(directory.empty() ? "." : directory.c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view file = entry->d_name;
+        if (!file.starts_with(prefix))
+            continue;
+        const std::string_view rest = file.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 6 ||
+            rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+        if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;  // its tool may still be writing it
+        const std::string shown = directory.empty() ? std::string(file) : (directory / file).string();
+        std::fprintf(stderr, "%s: note: %s was left by an earlier run that was stopped while writing %s; remove it\n",
+                     host_files_tool, shown.c_str(), name.c_str());
+    }
+    closedir(folder);
+}
+
+}  // namespace
 
 bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem, std::size_t limit, const char* what)
 {
@@ -48,11 +211,82 @@ bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem,
     return true;
 }
 
-namespace {
+HostImage::~HostImage()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
 
-constexpr std::size_t host_write_piece = 65536;
+bool HostImage::open(const std::string& path, std::string& problem)
+{
+    // Looked at before it is opened, so that no device is opened at all
+    // (opening some has effects); then again once open, for what was opened.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        problem = not_regular(path, status.st_mode);
+        return false;
+    }
+    // Without waiting for a writer, should a FIFO have taken its place.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        problem = "cannot open " + path;
+        return false;
+    }
+    const bool looked = fstat(fd_, &status) == 0;
+    if (!looked || !S_ISREG(status.st_mode)) {
+        problem = looked ? not_regular(path, status.st_mode) : "cannot read " + path;
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    size_ = left_ = static_cast<std::size_t>(status.st_size);
+    return true;
+}
 
-}  // namespace
+std::size_t HostImage::read(std::span<uint8_t> out)
+{
+    if (fd_ < 0 || failed_ || left_ == 0)
+        return 0;
+    for (;;) {
+        const ssize_t got = ::read(fd_, out.data(), std::min(out.size(), left_));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed_ = true;
+            return 0;
+        }
+        // A file cut short meanwhile ends where it ends now.
+        left_ = got == 0 ? 0 : left_ - static_cast<std::size_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+}
+
+bool read_image_file(const std::string& path, Bytes& bytes, std::string& problem, std::size_t limit, const char* what)
+{
+    HostImage image;
+    if (!image.open(path, problem))
+        return false;
+    if (image.size() > limit) {
+        problem = path + " is " + std::to_string(image.size()) + " bytes, more than " + what + " (" +
+                  std::to_string(limit) + " bytes)";
+        return false;
+    }
+    bytes.resize(image.size());
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = image.read(std::span<uint8_t>(bytes).subspan(filled));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    if (image.failed()) {
+        problem = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
 
 HostFileWriter::HostFileWriter(const std::string& path) : path_(path)
 {
@@ -70,17 +304,31 @@ HostFileWriter::HostFileWriter(const std::string& path) : path_(path)
         return;
     }
     target_ = target.string();
-    const std::string stem = "." + target.filename().string() + ".XXXXXX";
+    struct stat old {};
+    const bool exists = stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        failed_ = true;
+        problem_ = "cannot write " + not_regular(path, old.st_mode);
+        return;
+    }
+    if (exists && !writable(target_, old.st_mode)) {
+        failed_ = true;
+        problem_ = read_only(path);
+        return;
+    }
+    note_leftovers(target.parent_path(), target.filename().string());
+    const std::string stem =
+        "." + target.filename().string() + std::string(temporary_marker) + std::to_string(getpid()) + "-XXXXXX";
     temporary_ = target.parent_path().empty() ? stem : (target.parent_path() / stem).string();
-    fd_ = mkstemp(temporary_.data());
+    fd_ = make_temporary(temporary_, slot_);
     if (fd_ < 0) {
+        temporary_.clear();
         failed_ = true;
         problem_ = "cannot create a file beside " + path;
         return;
     }
     // The new file keeps the old one's permissions, or gets the usual ones.
-    struct stat old {};
-    if (stat(target_.c_str(), &old) == 0) {
+    if (exists) {
         fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = umask(0);
@@ -96,6 +344,8 @@ bool HostFileWriter::put(const uint8_t* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         data += n;
@@ -123,6 +373,14 @@ void HostFileWriter::write(ByteView bytes)
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 
+void HostFileWriter::forget_temporary()
+{
+    SignalsHeld held;
+    release_slot(slot_);
+    slot_ = -1;
+    temporary_.clear();
+}
+
 bool HostFileWriter::commit(std::string& problem)
 {
     if (fd_ >= 0 && !failed_) {
@@ -130,12 +388,22 @@ bool HostFileWriter::commit(std::string& problem)
         written = written && fsync(fd_) == 0;
         written = (close(fd_) == 0) && written;
         fd_ = -1;
-        if (written && std::rename(temporary_.c_str(), target_.c_str()) == 0) {
-            temporary_.clear();
-            return true;
+        // What took the file's place meanwhile is not replaced either.
+        struct stat now {};
+        if (written && lstat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
+            failed_ = true;
+            problem_ = "cannot write " + not_regular(path_, now.st_mode);
+        } else if (written) {
+            SignalsHeld held;
+            if (std::rename(temporary_.c_str(), target_.c_str()) == 0) {
+                forget_temporary();
+                return true;
+            }
         }
-        failed_ = true;
-        problem_ = "cannot write " + path_;
+        if (!failed_) {
+            failed_ = true;
+            problem_ = "cannot write " + path_;
+        }
     }
     abandon();
     problem = problem_;
@@ -154,7 +422,7 @@ void HostFileWriter::abandon()
     }
     if (!temporary_.empty()) {
         std::remove(temporary_.c_str());
-        temporary_.clear();
+        forget_temporary();
     }
     pending_ = Bytes{};
 }
@@ -168,19 +436,15 @@ bool write_host_file(const std::string& path, ByteView bytes, std::string& probl
 
 bool append_host_file(const std::string& path, ByteView bytes, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        problem = "cannot open " + path;
+    HostImage image;
+    if (!image.open(path, problem))
         return false;
-    }
     HostFileWriter writer(path);
     std::array<uint8_t, host_write_piece> chunk;
     std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+    while (!writer.failed() && (got = image.read(chunk)) > 0)
         writer.write(ByteView(chunk.data(), got));
-    const bool read_failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (read_failed) {
+    if (image.failed()) {
         writer.abandon();
         problem = "cannot write " + path;
         return false;

@@ -99,7 +99,7 @@ int info(const std::string& path)
     Bytes image;
     CartridgeHeader header;
     std::string problem;
-    if (!read_host_file(path, image, problem, memory_limit, "the largest cartridge") || !read_cartridge_header(image, header, problem))
+    if (!read_image_file(path, image, problem, memory_limit, "the largest cartridge") || !read_cartridge_header(image, header, problem))
         return fail(tool, problem);
     std::string shown;
     for (char c : header.name)
@@ -118,6 +118,7 @@ int info(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    host_files_tool = tool;
     const std::vector<std::string> args(argv, argv + argc);
     const std::string command = args.size() > 1 ? args[1] : "";
     if (command == "make" && args.size() >= 3)

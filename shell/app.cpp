@@ -216,6 +216,15 @@ void start_up()
     sigemptyset(&hang_up.sa_mask);
     sigaction(SIGHUP, &hang_up, nullptr);
     start_up_audio();
+    // Last, so that no start-up box replaces it: the user learns once that
+    // the settings will not be kept, and why.
+    tell_when_settings_are_not_saved();
+}
+
+void tell_when_settings_are_not_saved()
+{
+    if (settings_file_foreign)
+        show_error_message(msg_settings_not_saved);
 }
 
 void install_machine_host()

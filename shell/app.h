@@ -40,3 +40,6 @@ void start_up_machine_and_window();
 // error boxes, the shift key poll. Part of start_up_machine_and_window.
 void install_machine_host();
 void start_up_audio();
+// When kavrel.ini is not a settings file, says so in a box: the settings
+// will not be saved (the last step of start_up).
+void tell_when_settings_are_not_saved();

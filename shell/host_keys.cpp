@@ -141,7 +141,8 @@ void init_input_maps()
 {
     reset_key_map();
     reset_joystick_map();
-    if (!settings_file || std::fseek(settings_file, 0, SEEK_END) != 0)
+    // Only a settings file's layouts: another file's byte 64 may be 84 too.
+    if (!settings_file || !settings_header_read || std::fseek(settings_file, 0, SEEK_END) != 0)
         return;
     const long size = std::ftell(settings_file);
     if (size < joystick_layout_offset)

@@ -4,15 +4,26 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/host_keys.h"
 
 std::FILE* settings_file = nullptr;
 bool settings_read_only = false;
+bool settings_file_foreign = false;
+bool settings_header_read = false;
 
 namespace {
+
+// How the file is written: through the stream a caller gave
+// (load_settings_from), or by a new file renamed over "kavrel.ini"; or not
+// at all (it could not be opened, or it is no regular file).
+enum class Writing { in_place, by_rename, never };
+Writing writing = Writing::never;
 
 // The eight fields in file order.
 std::array<int32_t*, 8> settings_fields()
@@ -34,11 +45,26 @@ bool read_int32(std::FILE* file, int32_t& value)
     return true;
 }
 
-void put_int32(std::array<unsigned char, settings_header_size>& header, std::size_t at, int32_t value)
+using Header = std::array<unsigned char, settings_header_size>;
+
+void put_int32(Header& header, std::size_t at, int32_t value)
 {
     const auto v = static_cast<uint32_t>(value);
     for (std::size_t i = 0; i < 4; ++i)
         header[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The magic and the current settings; the reserved words stay zero.
+Header current_header()
+{
+    Header header{};
+    std::copy(settings_magic.begin(), settings_magic.end(), header.begin());
+    std::size_t at = settings_magic.size();
+    for (const int32_t* field : settings_fields()) {
+        put_int32(header, at, *field);
+        at += 4;
+    }
+    return header;
 }
 
 int32_t flag(int32_t value) { return value != 0 ? 1 : 0; }
@@ -55,15 +81,100 @@ void clamp_settings()
     settings.joystick_priority = flag(settings.joystick_priority);
 }
 
-void write_layout(long offset, const std::array<uint8_t, 256>& map)
+bool may_write()
 {
-    if (!settings_file || settings_read_only)
+    return writing != Writing::never && !settings_read_only && !settings_file_foreign;
+}
+
+// Writes the file anew: its bytes as they are, with `bytes` at `offset` (the
+// file grows with zeros up to it when shorter), into a new file beside it,
+// which then replaces it. A link named "kavrel.ini" is replaced by the file,
+// never followed to its target. A file that held no settings header yet
+// gets the current one, so that what is written is always a settings file.
+void replace_settings_file(long offset, const unsigned char* bytes, std::size_t size)
+{
+    struct stat old {};
+    const bool had_file = settings_file && fstat(fileno(settings_file), &old) == 0;
+    const std::size_t old_size = had_file ? static_cast<std::size_t>(old.st_size) : 0;
+    if (settings_file && std::fseek(settings_file, 0, SEEK_SET) != 0)
         return;
-    if (std::fseek(settings_file, offset, SEEK_SET) != 0)
+    struct Overlay {
+        std::size_t at;
+        const unsigned char* bytes;
+        std::size_t size;
+    };
+    const Header header = current_header();
+    std::vector<Overlay> overlays;
+    if (old_size < header.size())
+        overlays.push_back({0, header.data(), header.size()});
+    overlays.push_back({static_cast<std::size_t>(offset), bytes, size});
+    std::size_t total = old_size;
+    for (const Overlay& overlay : overlays)
+        total = std::max(total, overlay.at + overlay.size);
+
+    const std::string name(settings_file_name);
+    std::string temporary = "." + name + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
         return;
-    std::fwrite(map.data(), 1, map.size(), settings_file);
+    // The permissions of the file it replaces, or those a new file gets.
+    if (had_file) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    bool written = true;
+    std::array<unsigned char, 4096> piece{};
+    for (std::size_t at = 0; written && at < total;) {
+        const std::size_t length = std::min(piece.size(), total - at);
+        piece.fill(0);
+        if (at < old_size) {
+            const std::size_t wanted = std::min(length, old_size - at);
+            written = std::fread(piece.data(), 1, wanted, settings_file) == wanted;
+        }
+        for (const Overlay& overlay : overlays) {
+            const std::size_t from = std::max(at, overlay.at);
+            const std::size_t to = std::min(at + length, overlay.at + overlay.size);
+            if (from < to)
+                std::copy(overlay.bytes + (from - overlay.at), overlay.bytes + (to - overlay.at),
+                          piece.begin() + static_cast<long>(from - at));
+        }
+        for (std::size_t done = 0; written && done < length;) {
+            const ssize_t n = ::write(fd, piece.data() + done, length - done);
+            written = n > 0 || (n < 0 && errno == EINTR);
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        at += length;
+    }
+    written = written && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return;
+    }
+    // The stream follows the new file, for the next write.
+    if (settings_file)
+        std::fclose(settings_file);
+    settings_file = std::fopen(name.c_str(), "rb");
+}
+
+void write_at(long offset, const unsigned char* bytes, std::size_t size)
+{
+    if (!may_write())
+        return;
+    if (writing == Writing::by_rename) {
+        replace_settings_file(offset, bytes, size);
+        return;
+    }
+    if (!settings_file || std::fseek(settings_file, offset, SEEK_SET) != 0)
+        return;
+    std::fwrite(bytes, 1, size, settings_file);
     std::fflush(settings_file);
 }
+
+void write_layout(long offset, const std::array<uint8_t, 256>& map) { write_at(offset, map.data(), map.size()); }
 
 }  // namespace
 
@@ -77,30 +188,38 @@ void load_settings()
         settings_file = nullptr;
     }
     settings_read_only = false;
+    settings_file_foreign = false;
+    settings_header_read = false;
+    writing = Writing::never;
     const std::string name(settings_file_name);
-    std::FILE* file = std::fopen(name.c_str(), "rb+");
-    // Create the file only when it does not exist: a file that is there
-    // but cannot be opened for update is never truncated.
-    if (!file && errno == ENOENT)
-        file = std::fopen(name.c_str(), "wb+");
-    // A file the user made read-only is still read; nothing is written to it.
-    bool read_only = false;
-    if (!file) {
-        file = std::fopen(name.c_str(), "rb");
-        read_only = file != nullptr;
-    }
-    if (!file)
-        return;
-    // A file without write permission stays unwritten even for a user (root)
-    // whom the system would let write it.
+    // Looked at before it is opened: a FIFO or a device is not opened at
+    // all (a FIFO would wait for a writer).
     struct stat status {};
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(file);  // a directory or a device: no settings file
+    if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return;  // a directory or a device: no settings file, never written
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Missing (or a link to nothing): the defaults, and a new file at
+        // shutdown. A file that is there but cannot be read is left alone.
+        if (errno == ENOENT)
+            writing = Writing::by_rename;
         return;
     }
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        read_only = true;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return;
+    }
+    // A file the user made read-only is still read; nothing is written to
+    // it, even by a user (root) whom the system would let write it.
+    const bool read_only = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                           faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
     load_settings_from(file, read_only);
+    writing = Writing::by_rename;
 }
 
 void load_settings_from(std::FILE* file, bool read_only)
@@ -108,37 +227,40 @@ void load_settings_from(std::FILE* file, bool read_only)
     reset_settings();
     settings_file = file;
     settings_read_only = read_only;
+    settings_file_foreign = false;
+    settings_header_read = false;
+    writing = Writing::in_place;
     if (!settings_file || std::fseek(settings_file, 0, SEEK_SET) != 0)
         return;
     std::array<char, settings_magic.size()> magic{};
-    if (std::fread(magic.data(), 1, magic.size(), settings_file) != magic.size() ||
-        std::string_view(magic.data(), magic.size()) != settings_magic)
+    const std::size_t got = std::fread(magic.data(), 1, magic.size(), settings_file);
+    if (got != magic.size() || std::string_view(magic.data(), magic.size()) != settings_magic) {
+        // Anything but an empty file is someone else's: it is never written.
+        settings_file_foreign = got > 0;
         return;
+    }
+    std::size_t fields_read = 0;
     for (int32_t* field : settings_fields()) {
         int32_t value = 0;
         if (!read_int32(settings_file, value))
             break;
         *field = value;
+        ++fields_read;
     }
     clamp_settings();
+    std::array<unsigned char, settings_header_size - settings_magic.size() - 4 * 8> reserved{};
+    settings_header_read = fields_read == settings_fields().size() &&
+                           std::fread(reserved.data(), 1, reserved.size(), settings_file) == reserved.size();
 }
 
 void save_settings()
 {
-    if (!settings_file)
-        return;
-    std::array<unsigned char, settings_header_size> header{};
-    std::copy(settings_magic.begin(), settings_magic.end(), header.begin());
-    std::size_t at = settings_magic.size();
-    for (const int32_t* field : settings_fields()) {
-        put_int32(header, at, *field);
-        at += 4;
-    }
-    // The reserved words after the fields stay zero.
-    if (!settings_read_only && std::fseek(settings_file, 0, SEEK_SET) == 0)
-        std::fwrite(header.data(), 1, header.size(), settings_file);
-    std::fclose(settings_file);
+    const Header header = current_header();
+    write_at(0, header.data(), header.size());
+    if (settings_file)
+        std::fclose(settings_file);
     settings_file = nullptr;
+    writing = Writing::never;
 }
 
 void save_key_layout_to_file() { write_layout(key_layout_offset, key_map); }

@@ -7,11 +7,18 @@
 
 #include "machine/machine_settings.h"
 
-// Open from load_settings to save_settings; null when the file could be
-// neither opened nor created (the program then runs on defaults).
+// Open for reading from load_settings to save_settings; null when there is
+// no file yet (it is made at the first write) or when it cannot be read
+// (the program then runs on defaults and never writes it).
 extern std::FILE* settings_file;
-// The settings file could only be opened for reading: it is read, never written.
+// The settings file is read-only to the user: it is read, never written.
 extern bool settings_read_only;
+// "kavrel.ini" is there but is not a settings file (no magic, and not
+// empty): the defaults are used and the file is never written.
+extern bool settings_file_foreign;
+// The file holds the magic and the whole 64-byte header: only then are
+// saved layouts read from it.
+extern bool settings_header_read;
 
 // File layout: 12-byte magic, eight little-endian 32-bit fields, five zero
 // words; then optionally the keyboard layout (256 bytes of key_map) and the
@@ -24,17 +31,20 @@ constexpr long joystick_layout_offset = 320;
 constexpr long layout_size = 256;
 
 void reset_settings();
-// Opens "kavrel.ini" in the working directory (created when missing) and
-// reads the settings; the file stays open.
+// Opens "kavrel.ini" in the working directory and reads the settings; the
+// file stays open. Writes (below) make a new file and rename it over
+// "kavrel.ini": a link of that name is replaced, not followed, and a file
+// is never written but by that rename.
 void load_settings();
-// The same from a stream already open (it becomes settings_file).
+// The same from a stream already open (it becomes settings_file, and is
+// written in place).
 void load_settings_from(std::FILE* file, bool read_only);
 // Writes the header (magic and settings) at offset 0 and closes the file;
 // the saved layouts after it are left as they are.
 void save_settings();
 
 // The mapping pages' saves: key_map at offset 64, joystick_map at offset
-// 320, written through settings_file and flushed. Nothing happens while
-// the file is not open.
+// 320, written at once. Nothing is written to a file that is read-only,
+// not a settings file, or could not be opened.
 void save_key_layout_to_file();
 void save_joystick_layout_to_file();

@@ -30,6 +30,7 @@ enum MessageNumber : int {
     msg_press_a_key_to_show = 16,
     msg_click_to_change = 17,
     msg_none = 18,
+    msg_settings_not_saved = 19,
     msg_shortcuts = 20,
     msg_shortcut_escape = 21,
     msg_shortcut_pause = 22,

@@ -6,6 +6,8 @@
 // The settings file left behind must hold the new language.
 #include "window_session.h"
 
+#include "support/settings_cases.h"
+
 namespace {
 
 using namespace e2e;
@@ -270,6 +272,49 @@ TEST(ProgramWindow, AClickThatClosesTheMenuDoesNotReachTheLightPen)
     Screen drawn;
     ASSERT_TRUE(drawn.load(session.screen_file()));
     EXPECT_TRUE(dark_near(drawn, wx, wy, 300, 250, 4)) << "a press with nothing open did not draw";
+}
+
+// True once the program catches SIGHUP: its start-up is over (the window
+// shows before the handler is set).
+bool catches_hang_up(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGHUP - 1) & 1) != 0;
+    return false;
+}
+
+// Every file a user may have as kavrel.ini, to the byte after the program
+// ran in its folder and ended on a hang-up, which saves the settings as
+// the close button does.
+TEST(ProgramWindow, LeavesEveryKindOfSettingsFileAsItMust)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Session session;
+    ASSERT_TRUE(session.start_server()) << "no X server could be started on :91..:99";
+    for (const SettingsFileCase& c : settings_file_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = session.work_directory + "/" + c.name;
+        std::filesystem::create_directory(folder);
+        make_settings_case(c, folder);
+        const std::string log_name = session.work_directory + "/" + c.name + ".txt";
+        const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        session.program = spawn({KAVREL_BINARY_DIR "/kavrel"}, session.display, folder, log);
+        close(log);
+        ASSERT_FALSE(session.find_window().empty()) << read_text(log_name);
+        const auto deadline = Clock::now() + milliseconds(30000);
+        while (!catches_hang_up(session.program) && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(20));
+        kill(session.program, SIGHUP);
+        const std::optional<int> status = wait_for(session.program, milliseconds(15000));
+        ASSERT_TRUE(status.has_value()) << "the program did not end on SIGHUP";
+        session.program = -1;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status << ": " << read_text(log_name);
+        EXPECT_EQ(settings_case_faults(c, folder, true), "");
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
 #include "support/scratch_directory.h"
+#include "support/settings_cases.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
 
@@ -450,6 +451,21 @@ TEST(HeadlessScreen, RunsUntilAConditionOrForTheFramesGiven)
     EXPECT_FALSE(headless_run_until([] { return false; }, 7));
     EXPECT_EQ(headless_totals().frames, frames + 7);
     headless_stop();
+}
+
+// The runner reads kavrel.ini and never writes it: every file a user may
+// have there is left to the byte, a link's target is not made.
+TEST(HeadlessCommand, LeavesEveryKindOfSettingsFileAsItWas)
+{
+    for (const SettingsFileCase& c : settings_file_cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch("kavrel-headless", false);
+        make_settings_case(c, scratch.path());
+        const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-headless --frames 5 --cwd " +
+                                    scratch.path().string() + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(settings_case_faults(c, scratch.path(), false), "");
+    }
 }
 
 }  // namespace

@@ -352,7 +352,17 @@ TEST_F(KeyboardPage, SavedLayoutIsWrittenAtOffset64AndRestoredAtTheNextStart)
 // key nor "none": the pages show such a host key as driving nothing.
 TEST_F(KeyboardPage, ADamagedSavedLayoutShowsNoKey)
 {
+    // A settings file of the default settings with both layouts.
     std::vector<uint8_t> file(576, 0);
+    const std::string_view magic = settings_magic;
+    std::copy(magic.begin(), magic.end(), file.begin());
+    const Settings defaults;
+    const int32_t fields[] = {defaults.language,           defaults.cpu_speed,         defaults.window_width,
+                              defaults.window_height,      defaults.frame_skip,        defaults.tape_write_protect,
+                              defaults.disk_write_protect, defaults.joystick_priority};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        for (std::size_t b = 0; b < 4; ++b)
+            file[magic.size() + 4 * i + b] = static_cast<uint8_t>(static_cast<uint32_t>(fields[i]) >> (8 * b));
     file[64] = 84;
     file[64 + 30] = 200;
     file[320] = 10;

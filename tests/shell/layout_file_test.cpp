@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"joystick_layout_only", 576, false, true, true, false, true},
                       LayoutCase{"keyboard_marker_wrong", 320, false, true, true, false, false},
                       LayoutCase{"joystick_marker_wrong", 576, true, false, true, true, false},
-                      LayoutCase{"header_damaged", 576, true, true, false, true, true}),
+                      LayoutCase{"header_damaged", 576, true, true, false, false, false}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.what); });
 
 TEST(SavedLayouts, OutOfRangeEntriesReadAsNone)

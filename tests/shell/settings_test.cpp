@@ -8,6 +8,7 @@
 #include "scratch_directory.h"
 #include "shell/host_keys.h"
 #include "shell/settings.h"
+#include "support/settings_cases.h"
 
 namespace {
 
@@ -33,15 +34,15 @@ void expect_fields_in_range()
         EXPECT_TRUE(flag == 0 || flag == 1) << flag;
 }
 
-TEST(SettingsFile, MissingFileIsCreatedEmptyAndWrittenAtShutdown)
+TEST(SettingsFile, MissingFileIsMadeAtShutdown)
 {
     ShellScratch dir;
     settings.cpu_speed = 4321;  // reset by the load
     load_settings();
-    ASSERT_NE(settings_file, nullptr);
+    EXPECT_EQ(settings_file, nullptr);
+    EXPECT_FALSE(settings_file_foreign);
     EXPECT_EQ(current_fields(), default_fields());
-    EXPECT_TRUE(std::filesystem::exists("kavrel.ini"));
-    EXPECT_EQ(std::filesystem::file_size("kavrel.ini"), 0u);
+    EXPECT_FALSE(std::filesystem::exists("kavrel.ini")) << "nothing is written before it must be";
 
     save_settings();
     EXPECT_EQ(settings_file, nullptr);
@@ -126,22 +127,37 @@ struct DamagedCase {
 
 class SettingsDamaged : public ::testing::TestWithParam<DamagedCase> {};
 
-TEST_P(SettingsDamaged, DefaultsAreUsedAndHeaderIsRewrittenKeepingTheRest)
+// A file that is not a settings file is someone else's: the defaults are
+// used and the file is left as it was, its saved layouts included.
+TEST_P(SettingsDamaged, DefaultsAreUsedAndTheFileIsNeverWritten)
 {
     ShellScratch dir;
     const std::vector<uint8_t> content = GetParam().content;
     write_file("kavrel.ini", content);
     load_settings();
     EXPECT_EQ(current_fields(), default_fields());
+    EXPECT_TRUE(settings_file_foreign);
+    init_input_maps();
+    EXPECT_EQ(key_map[16], 42) << "no layout is read from it";
+    save_key_layout_to_file();
+    save_joystick_layout_to_file();
     settings.cpu_speed = 2000;
     save_settings();
+    EXPECT_EQ(read_file("kavrel.ini"), content);
+}
 
+// An empty file (a run that ended before it saved) holds nothing to lose.
+TEST(SettingsFile, EmptyFileIsASettingsFileWithNothingInIt)
+{
+    ShellScratch dir;
+    write_file("kavrel.ini", {});
+    load_settings();
+    EXPECT_FALSE(settings_file_foreign);
+    settings.cpu_speed = 2000;
+    save_settings();
     std::vector<int32_t> fields = default_fields();
     fields[1] = 2000;
-    std::vector<uint8_t> expected = padded(settings_bytes(fields), 64);
-    if (content.size() > 64)
-        expected.insert(expected.end(), content.begin() + 64, content.end());
-    EXPECT_EQ(read_file("kavrel.ini"), expected);
+    EXPECT_EQ(read_file("kavrel.ini"), padded(settings_bytes(fields), 64));
 }
 
 std::vector<uint8_t> layout_file_with_wrong_magic()
@@ -154,7 +170,7 @@ std::vector<uint8_t> layout_file_with_wrong_magic()
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsDamaged,
-    ::testing::Values(DamagedCase{"empty", {}}, DamagedCase{"magic cut short", {'k', 'a', 'v', 'r', 'e', 'l'}},
+    ::testing::Values(DamagedCase{"magic cut short", {'k', 'a', 'v', 'r', 'e', 'l'}},
                       DamagedCase{"other format", padded(settings_bytes({1, 3000}, "[settings]\r\n"), 64)},
                       DamagedCase{"wrong magic with layouts", layout_file_with_wrong_magic()},
                       DamagedCase{"magic in capitals", padded({'K', 'A', 'V', 'R', 'E', 'L'}, 100, 7)}),
@@ -203,6 +219,12 @@ TEST(SettingsFile, RandomContentLoadsWithinRangeAndSurvivesASave)
         }
         save_settings();
         const std::vector<uint8_t> after = read_file("kavrel.ini");
+        // A file without the magic is not a settings file: never written.
+        const bool ours = content.empty() || (content.size() >= 12 && round % 2 == 0);
+        if (!ours) {
+            EXPECT_EQ(after, content) << "round " << round;
+            continue;
+        }
         ASSERT_EQ(after.size(), std::max<std::size_t>(content.size(), 64)) << "round " << round;
         EXPECT_TRUE(std::equal(settings_magic.begin(), settings_magic.end(), after.begin()));
         if (content.size() > 64) {
@@ -279,6 +301,58 @@ TEST(SettingsFile, ReadOnlyFileIsReadAndNeverWritten)
     load_settings();
     EXPECT_EQ(settings.cpu_speed, 3000);
     save_settings();
+}
+
+// The files a user may have as kavrel.ini, each checked to the byte after a
+// run: settings read, layouts read, layouts saved (for a file that is not
+// a settings file) and settings saved.
+class SettingsFileTable : public ::testing::TestWithParam<SettingsFileCase> {};
+
+TEST_P(SettingsFileTable, ARunLeavesEachAsItMust)
+{
+    const SettingsFileCase& c = GetParam();
+    ShellScratch dir;
+    make_settings_case(c, std::filesystem::current_path());
+    load_settings();
+    EXPECT_EQ(settings_file_foreign, c.foreign);
+    init_input_maps();
+    if (c.foreign) {
+        EXPECT_EQ(current_fields(), default_fields());
+        EXPECT_EQ(key_map[16], 42) << "a layout was read from a file that is not a settings file";
+        save_key_layout_to_file();
+        save_joystick_layout_to_file();
+    } else if (c.kind != SettingsFileKind::dangling_link) {
+        EXPECT_EQ(settings.cpu_speed, 100);
+        EXPECT_EQ(key_map[16], 16) << "the saved layout is read";
+    }
+    save_settings();
+    EXPECT_EQ(settings_case_faults(c, std::filesystem::current_path(), true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTable, ::testing::ValuesIn(settings_file_cases()),
+                         [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return info.param.name; });
+
+// A layout saved from the mapping page replaces a kavrel.ini link too,
+// leaving its target as it was.
+TEST(SettingsFile, ALayoutSaveReplacesALinkNotItsTarget)
+{
+    ShellScratch dir;
+    const SettingsFileCase c = settings_file_cases()[3];
+    ASSERT_EQ(c.kind, SettingsFileKind::link);
+    make_settings_case(c, std::filesystem::current_path());
+    load_settings();
+    init_input_maps();
+    key_map[88] = 20;
+    save_key_layout_to_file();
+    EXPECT_FALSE(std::filesystem::is_symlink("kavrel.ini"));
+    EXPECT_EQ(read_file("shared.ini"), c.content);
+    std::vector<uint8_t> expected = c.content;
+    expected[64 + 88] = 20;
+    EXPECT_EQ(read_file("kavrel.ini"), expected) << "the header as it was read, the new layout";
+    save_settings();
+    expected = c.saved;
+    expected[64 + 88] = 20;
+    EXPECT_EQ(read_file("kavrel.ini"), expected);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "support/scratch_directory.h"
+#include "support/settings_cases.h"
 #include "support/ui_fixture.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
@@ -61,7 +63,7 @@ TEST_F(UiTest, MessagesFollowTheLanguage)
     EXPECT_STREQ(message(27), "English");
     EXPECT_STREQ(message(5), " ");
     EXPECT_STREQ(message(23), " ");
-    EXPECT_STREQ(message(19), "");
+    EXPECT_STREQ(message(25), "");
     EXPECT_STREQ(message(-1), "");
     EXPECT_STREQ(message(50), "SDL error");
     EXPECT_STREQ(message(63), "");
@@ -143,7 +145,7 @@ class ErrorBoxTest : public UiTest, public ::testing::WithParamInterface<int> {}
 TEST_P(ErrorBoxTest, ShowsTheNumberAndTheMessage)
 {
     settings.language = GetParam();
-    for (const int n : {11, 12, 13}) {
+    for (const int n : {11, 12, 13, 19}) {
         show_error_message(n);
         EXPECT_EQ(ui_mode, ui_message_box);
         EXPECT_EQ(panel_rect.w, 300);
@@ -158,6 +160,31 @@ TEST_P(ErrorBoxTest, ShowsTheNumberAndTheMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ErrorBoxTest, ::testing::Values(0, 1));
+
+// A kavrel.ini that is not a settings file is told at start-up, in the
+// error box (the defaults are in use: French); any other raises no box.
+TEST_F(UiTest, AKavrelIniThatIsNotASettingsFileIsToldInABox)
+{
+    for (const SettingsFileCase& c : settings_file_cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory dir("kavrel-ui");
+        make_settings_case(c, dir.path());
+        ui_mode = ui_none;
+        load_settings();
+        tell_when_settings_are_not_saved();
+        if (c.foreign) {
+            EXPECT_EQ(ui_mode, ui_message_box);
+            EXPECT_EQ(title_mismatches("Erreur"), 0);
+            EXPECT_EQ(row_mismatches(31, "19", grey), 0);
+            EXPECT_EQ(row_mismatches(44, "kavrel.ini n'est pas \xe0 KAVREL : non sauv\xe9", grey), 0);
+        } else {
+            EXPECT_EQ(ui_mode, ui_none);
+        }
+        save_settings();
+    }
+    settings.language = 1;
+    EXPECT_STREQ(message(msg_settings_not_saved), "kavrel.ini is not KAVREL's: settings not saved");
+}
 
 TEST_F(UiTest, SdlErrorBoxShowsCodeAndSdlTextThenWaitsOneSecond)
 {

@@ -141,6 +141,7 @@ VF_SIMPLE       EQU $02         ; get_var: no subscripts (FOR, DEF FN parameters
         INCLUDE "basic/stmt_control.inc"
         INCLUDE "basic/stmt_console.inc"
         INCLUDE "basic/float.inc"
+        INCLUDE "basic/float0.inc"
         INCLUDE "basic/strings.inc"
         INCLUDE "basic/strfn.inc"
         INCLUDE "basic/stmt_devices.inc"

@@ -34,6 +34,7 @@ const Image& image() {
             "        SETDP $68\n"
             "fp_package_start\n"
             "        INCLUDE \"basic/float.inc\"\n"
+            "        INCLUDE \"basic/float0.inc\"\n"
             "fp_package_end\n"
             "        INCLUDE \"basic/ftrans.inc\"\n"
             "ft_package_end\n";

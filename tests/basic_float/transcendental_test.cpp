@@ -14,6 +14,7 @@
 namespace {
 
 constexpr long double kMaxUlps = 4.0L;
+constexpr long double kTwoUlps = 2.0L;  // the functions worked in fixed point
 
 Num num(long double v) { return from_long_double(v); }
 
@@ -35,7 +36,7 @@ struct Stats {
 };
 
 void run_unary(const char* name, const char* routine, const std::function<long double(long double)>& f,
-               const std::vector<Num>& args, Stats& st) {
+               const std::vector<Num>& args, Stats& st, long double max_ulps = kMaxUlps) {
     FloatMachine m;
     for (const Num& a : args) {
         m.set_fac(a);
@@ -49,7 +50,7 @@ void run_unary(const char* name, const char* routine, const std::function<long d
             st.worst = u;
             st.worst_at = a;
         }
-        ASSERT_LE(u, kMaxUlps) << name << "(" << describe(a) << ") = " << describe(m.fac()) << ", exact "
+        ASSERT_LE(u, max_ulps) << name << "(" << describe(a) << ") = " << describe(m.fac()) << ", exact "
                                << (double)exact;
     }
     std::printf("  %-4s worst %.2f ulp, mean %.3f ulp, %6ld cycles (worst at %s)\n", name, (double)st.worst,
@@ -80,7 +81,7 @@ TEST(FloatTranscendental, Sin) {
     args.insert(args.end(), wide.begin(), wide.end());
     for (long double x : {0.0L, 1e-30L, 0.5L, 1.0L, 3.14159265358979L, 1e6L, 1e20L, 1.7e38L, -7.0L})
         args.push_back(num(x));
-    run_unary("SIN", "ft_sin", [](long double x) { return std::sin(x); }, args, st);
+    run_unary("SIN", "ft_sin", [](long double x) { return std::sin(x); }, args, st, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Cos) {
@@ -88,7 +89,45 @@ TEST(FloatTranscendental, Cos) {
     auto args = random_args(33, 1500, [](std::mt19937_64& r) { return uniform(r, -10, 10); });
     auto wide = random_args(34, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 38); });
     args.insert(args.end(), wide.begin(), wide.end());
-    run_unary("COS", "ft_cos", [](long double x) { return std::cos(x); }, args, st);
+    run_unary("COS", "ft_cos", [](long double x) { return std::cos(x); }, args, st, kTwoUlps);
+}
+
+// For each exponent, the mantissa whose value comes closest to a multiple
+// of pi/2 (found from the continued fraction of 2^e * 2/pi): the rest
+// starts up to 38 bits down, the hardest the reduction meets.
+struct HardArgument {
+    int exponent;
+    uint32_t mantissa;
+};
+const HardArgument kHardReductions[] = {
+    {1, 3373259426u},   {2, 3373259426u},   {3, 3373259426u},   {5, 3162430712u},   {6, 3162430712u},
+    {7, 3953038390u},   {8, 3953038390u},   {13, 2634535377u},  {14, 3754151146u},  {15, 3754151146u},
+    {16, 3754151146u},  {17, 3564786195u},  {18, 2720930884u},  {21, 4163207621u},  {22, 4163207621u},
+    {23, 3292463896u},  {24, 3292463896u},  {25, 4115579870u},  {30, 2549491779u},  {31, 2549491779u},
+    {32, 3083975227u},  {33, 3083975227u},  {34, 2950354365u},  {35, 3017164796u},  {36, 3017164796u},
+    {40, 2348808693u},  {41, 3900358639u},  {42, 3900358639u},  {44, 2731325236u},  {45, 4096987854u},
+    {48, 3634021676u},  {49, 3634021676u},  {50, 3634021676u},  {53, 3435104585u},  {55, 2349202084u},
+    {56, 3523803126u},  {57, 4111103647u},  {58, 4111103647u},  {59, 4111103647u},  {62, 4022109770u},
+    {63, 4022109770u},  {64, 4022109770u},  {65, 3666171179u},  {66, 2838613032u},  {70, 3429805420u},
+    {73, 3681117783u},  {76, 2899433802u},  {77, 2899433802u},  {79, 2360525425u},  {80, 2360525425u},
+    {81, 2360525425u},  {82, 3426937072u},  {83, 3426937072u},  {84, 4283671340u},  {89, 2677857861u},
+    {90, 4123878575u},  {91, 3400868218u},  {92, 3400868218u},  {93, 3400868218u},  {95, 3278690249u},
+    {96, 3278690249u},  {97, 3673254284u},  {98, 3673254284u},  {100, 3935129052u}, {103, 2918612443u},
+    {104, 2918612443u}, {105, 2918612443u}, {106, 2918612443u}, {107, 3769192440u}, {111, 3579476969u},
+    {112, 3579476969u}, {113, 2566820463u}, {114, 3073148716u}, {115, 3073148716u}, {116, 3841435895u},
+    {117, 3841435895u}, {118, 3841435895u}, {119, 3841435895u}, {122, 3341340542u}, {123, 3341340542u},
+    {124, 3341340542u}, {125, 3341340542u}, {126, 3341340542u},
+};
+
+TEST(FloatTranscendental, SinAndCosNearMultiplesOfHalfPi) {
+    std::vector<Num> args;
+    for (const HardArgument& h : kHardReductions) {
+        args.push_back(Num{false, 128 + h.exponent, h.mantissa});
+        args.push_back(Num{true, 128 + h.exponent, h.mantissa});
+    }
+    Stats sin_stats, cos_stats;
+    run_unary("SIN", "ft_sin", [](long double x) { return std::sin(x); }, args, sin_stats, kTwoUlps);
+    run_unary("COS", "ft_cos", [](long double x) { return std::cos(x); }, args, cos_stats, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Tan) {
@@ -282,7 +321,7 @@ TEST(FloatTranscendental, Sizes) {
     FloatMachine m;
     std::printf("  float.inc %zu bytes, ftrans.inc %zu bytes\n", m.float_size(), m.ftrans_size());
     EXPECT_LE(m.float_size(), 3600u);  // about 3.5 KB: bank 0 holds the interpreter too
-    EXPECT_LE(m.ftrans_size(), 3072u);
+    EXPECT_LE(m.ftrans_size(), 6144u);  // bank 1 holds the editor and PRINT USING too
 }
 
 }  // namespace

@@ -21,23 +21,12 @@
 #include "services/formats/names.h"
 #include "shell/audio.h"
 #include "shell/settings.h"
+#include "host_files.h"
 #include "support/basic_session.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
 
 namespace {
-
-Bytes read_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A program of about `lines` lines of 80 characters: some 5 KB for 60.
 std::vector<std::string> program(int lines, const std::string& word)
@@ -81,7 +70,7 @@ protected:
 
     void use_image(const Bytes& image)
     {
-        write_bytes(media("d.fd"), image);
+        put_file(media("d.fd"), image);
         EmulationLock lock;
         open_disk("d.fd");
     }
@@ -92,7 +81,7 @@ protected:
             if (disk_file)
                 std::fflush(disk_file);
         }
-        return read_bytes(media("d.fd"));
+        return file_bytes(media("d.fd"));
     }
 
     // The content of the file `name` on the image, or a failure naming what

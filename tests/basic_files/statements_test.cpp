@@ -22,31 +22,13 @@
 #include "services/tape.h"
 #include "shell/audio.h"
 #include "shell/settings.h"
+#include "host_files.h"
 #include "support/basic_session.h"
 #include "tools/headless/screen_text.h"
 
 namespace {
 
-Bytes file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void put_file(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// A media tool of the build, run with `arguments`; its exit status.
-int run_tool(const std::string& tool, const std::string& arguments)
-{
-    const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str());
-}
 
 // A program that uses numbers of each stored form, strings, REM and DATA.
 const std::vector<std::string> program = {
@@ -371,26 +353,23 @@ TEST_F(FileStatements, TheProgramSurvivesAReset)
     EXPECT_EQ(listing(), listed);
     EXPECT_EQ(output("PRINT A;FRE(\"\")"), " 0  512\n");
     EXPECT_EQ(output("RUN"), program_output);
-    // BYE and back: the same.
-    ASSERT_TRUE(enter("BYE", 100) || true);
-    run(20);
-    start_basic();
-    EXPECT_EQ(listing(), listed);
-    // A chain that runs backwards is not a program: BASIC starts empty.
-    ASSERT_TRUE(enter("POKE &H7000,0:POKE &H7001,1"));
-    queue_keys("BYE\n");
-    run(20);
-    start_basic();
-    EXPECT_EQ(screen().find("Programme conserv"), std::string::npos) << screen();
-    EXPECT_EQ(listing(), "");
-    // NEW, then BASIC again: empty, without the line.
-    ASSERT_TRUE(enter_lines(program));
-    ASSERT_TRUE(enter("NEW"));
-    queue_keys("BYE\n");
-    run(20);
-    start_basic();
-    EXPECT_EQ(screen().find("Programme conserv"), std::string::npos) << screen();
-    EXPECT_EQ(listing(), "");
+    // BYE and back: the same. A chain that runs backwards is not a program,
+    // nor one NEW emptied: BASIC starts empty, without the line.
+    const struct {
+        const char* before;
+        bool kept;
+    } restarts[] = {{"A=1", true}, {"POKE &H7000,0:POKE &H7001,1", false}, {"NEW", false}};
+    for (const auto& r : restarts) {
+        SCOPED_TRACE(r.before);
+        ASSERT_TRUE(enter("NEW"));
+        ASSERT_TRUE(enter_lines(program));
+        ASSERT_TRUE(enter(r.before));
+        queue_keys("BYE\n");
+        run(20);
+        start_basic();
+        EXPECT_EQ(screen().find("Programme conserv") != std::string::npos, r.kept) << screen();
+        EXPECT_EQ(listing(), r.kept ? listed : "");
+    }
     // Power-on: empty.
     ASSERT_TRUE(enter_lines(program));
     power_cycle();

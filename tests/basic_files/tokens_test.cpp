@@ -17,6 +17,7 @@
 #include "services/printer.h"
 #include "shell/audio.h"
 #include "shell/settings.h"
+#include "host_files.h"
 #include "support/basic_session.h"
 
 namespace {
@@ -38,12 +39,6 @@ std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int run_tool(const std::string& tool, const std::string& arguments)
-{
-    const std::string command = std::string(KAVREL_BINARY_DIR) + "/tools/" + tool + " " + arguments + " >/dev/null";
-    return std::system(command.c_str());
 }
 
 // The lines of a tokenized program file: each line's number and body (the

@@ -1,5 +1,7 @@
 #include "machine/io_registers.h"
 
+#include <algorithm>
+
 #include "cpu6809/cpu.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -38,18 +40,39 @@ uint8_t beam_bits()
     return bits;
 }
 
-uint8_t read_palette()
-{
-    uint8_t& index = stored(0xE7DB);
-    const uint8_t value = palette_bytes[index & 0x1F];
-    // The index register counts on in 8 bits; only its low 5 bits address.
-    index = static_cast<uint8_t>(index + 1);
-    return value;
-}
-
 }  // namespace
 
 uint8_t io_read(uint16_t address)
+{
+    machine_catch_up();
+    switch (address) {
+    case 0xE7C8:
+        return key_held_flag_read();
+    case 0xE7CC:
+        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_read() : stored(address);
+    case 0xE7CD:
+        if (stored(0xE7CF) & port_direct_bit)
+            return static_cast<uint8_t>(dac_level | joystick_buttons_read());
+        return stored(address);
+    case 0xE7DA: {
+        const uint8_t value = io_peek(address);
+        // The index register counts on in 8 bits; only its low 5 bits address.
+        uint8_t& index = stored(0xE7DB);
+        index = static_cast<uint8_t>(index + 1);
+        return value;
+    }
+    case 0xE7DF: {
+        const uint8_t code = stored(address);
+        stored(0xE7DE) = 0;
+        key_code_taken();
+        return code;
+    }
+    default:
+        return io_peek(address);
+    }
+}
+
+uint8_t io_peek(uint16_t address)
 {
     switch (address) {
     case 0xE7C0: {
@@ -66,23 +89,17 @@ uint8_t io_read(uint16_t address)
     case 0xE7CA:
         return beam_line >= 200 ? 2 : 0;
     case 0xE7C8:
-        return key_held_flag_read();
+        return key_held_flag_peek();
     case 0xE7CC:
-        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_read() : stored(address);
+        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_peek() : stored(address);
     case 0xE7CD:
         if (stored(0xE7CF) & port_direct_bit)
-            return static_cast<uint8_t>(dac_level | joystick_buttons_read());
+            return static_cast<uint8_t>(dac_level | joystick_buttons_peek());
         return stored(address);
     case 0xE7CE:
         return 4;
     case 0xE7DA:
-        return read_palette();
-    case 0xE7DF: {
-        const uint8_t code = stored(address);
-        stored(0xE7DE) = 0;
-        key_code_taken();
-        return code;
-    }
+        return palette_bytes[stored(0xE7DB) & 0x1F];
     case 0xE7E4:
         return stored(0xE7DD) & 0xF0;
     case 0xE7E5:
@@ -100,6 +117,10 @@ uint8_t io_read(uint16_t address)
 
 void io_write(uint16_t address, uint8_t value)
 {
+    // The write may change the picture from the beam on, or the timer's
+    // next event: the processor stops after this instruction.
+    machine_catch_up();
+    cpu_end_run();
     switch (address) {
     case 0xE7C1:
     case 0xE7CC:
@@ -148,7 +169,10 @@ void io_write(uint16_t address, uint8_t value)
         stored(address) = value;
         if (display_page != value >> 6 || border_colour != (value & 0x0F))
             touch_picture();
-        display_page = value >> 6;
+        if (display_page != value >> 6) {
+            display_page = value >> 6;
+            map_all_memory_pages();  // writes to the shown page tell the picture
+        }
         border_colour = value & 0x0F;
         return;
     case 0xE7E6:
@@ -160,6 +184,24 @@ void io_write(uint16_t address, uint8_t value)
         // $E7E0-$E7E3 are read-only.
         return;
     }
+}
+
+int timer_cycles_to_event()
+{
+    const uint8_t control = stored(0xE7C5);
+    const int threshold = timer_latch * 8 - 256;
+    if (timer_count <= 5)
+        return 1;  // runs out at the next step
+    if (control & 0x01)
+        return no_timer_event;  // held
+    const int rate = (control & 0x04) ? 1 : 8;
+    int cycles = (timer_count - 5 + rate - 1) / rate;
+    // The flag is cleared at the step after the count went below the
+    // threshold: the run stops where it goes below, so that the next step
+    // starts below it.
+    if ((stored(0xE7C0) & timer_flag) && timer_count >= threshold)
+        cycles = std::min(cycles, (timer_count - threshold) / rate + 1);
+    return cycles;
 }
 
 void timer_step(int cycles)

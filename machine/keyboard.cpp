@@ -177,11 +177,13 @@ void key_code_taken()
     offer_code(code);
 }
 
+uint8_t key_held_flag_peek() { return held_flag_unseen && fresh(held_flag_pressed_at) ? 1 : key_flag(); }
+
 uint8_t key_held_flag_read()
 {
-    const bool seen_now = held_flag_unseen && fresh(held_flag_pressed_at);
+    const uint8_t flag = key_held_flag_peek();
     held_flag_unseen = false;
-    return seen_now ? 1 : key_flag();
+    return flag;
 }
 
 void keyboard_timer_due()
@@ -232,14 +234,21 @@ uint8_t& line_byte(int f) { return f < 8 ? joystick_directions : joystick_button
 uint8_t line_bit(int f) { return static_cast<uint8_t>(1u << (f < 8 ? f : f - 2)); }
 
 // The lines as a read of the port shows them: `lines` with the unseen
-// presses of `functions` held; those presses are seen from now on.
-uint8_t port_read(uint8_t lines, uint16_t functions)
+// presses of `functions` held.
+uint8_t port_peek(uint8_t lines, uint16_t functions)
 {
     for (int f = 0; f < joystick_function_none; ++f) {
         const uint16_t function = static_cast<uint16_t>(1u << f);
         if ((functions & unseen_presses & function) && fresh(unseen_since[static_cast<std::size_t>(f)]))
             lines = static_cast<uint8_t>(lines & ~line_bit(f));
     }
+    return lines;
+}
+
+// The same, and those presses are seen from now on.
+uint8_t port_read(uint8_t lines, uint16_t functions)
+{
+    lines = port_peek(lines, functions);
     unseen_presses = static_cast<uint16_t>(unseen_presses & ~functions);
     return lines;
 }
@@ -249,6 +258,10 @@ uint8_t port_read(uint8_t lines, uint16_t functions)
 uint8_t joystick_directions_read() { return port_read(joystick_directions, direction_functions); }
 
 uint8_t joystick_buttons_read() { return port_read(joystick_buttons, fire_functions); }
+
+uint8_t joystick_directions_peek() { return port_peek(joystick_directions, direction_functions); }
+
+uint8_t joystick_buttons_peek() { return port_peek(joystick_buttons, fire_functions); }
 
 void joystick_source_event(int source, int f, int state)
 {

@@ -24,6 +24,8 @@ void key_code_taken();
 // after a press that no read has seen yet (it may have been released in
 // the same burst of host events).
 uint8_t key_held_flag_read();
+// The same, as a look that sees nothing (for the debugger).
+uint8_t key_held_flag_peek();
 // Forgets the presses that wait behind the code in $E7DF, the key repeat
 // and the presses kept for a reader (power-on and every reset).
 void key_queue_clear();
@@ -60,6 +62,9 @@ void release_joystick_sources();
 // events).
 uint8_t joystick_directions_read();
 uint8_t joystick_buttons_read();
+// The same, as looks that see nothing (for the debugger).
+uint8_t joystick_directions_peek();
+uint8_t joystick_buttons_peek();
 // Every held key and joystick line is let go, as their releases would
 // (after a snapshot restored in the window, whose host keys are all up).
 void release_keys_and_joysticks();

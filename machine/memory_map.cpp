@@ -1,6 +1,8 @@
 #include "machine/memory_map.h"
 
+#include "cpu6809/cpu.h"
 #include "machine/io_registers.h"
+#include "machine/run_loop.h"
 #include "machine/video.h"
 
 std::array<uint8_t, 524288> ram{};
@@ -42,13 +44,80 @@ constexpr uint8_t ram_in_cartridge_window = 0x20;
 // is one it shows.
 inline void write_ram(uint8_t& byte, uint8_t value, int bank, int offset)
 {
-    if (bank == display_page && offset < shown_bytes_per_half && byte != value)
+    if (bank == display_page && offset < shown_bytes_per_half && byte != value) {
+        // The columns the beam has passed are drawn with the byte as it was.
+        machine_catch_up();
         touch_picture();
+    }
     byte = value;
 }
 constexpr uint8_t ram_writable_in_cartridge_window = 0x40;
 
+constexpr int window_pages = half_size / memory_page_size;  // 8 KB: 32 pages
+constexpr int io_page = 0xE7;
+
+// Maps `count` pages from `first` to the memory seen there (`read`), and
+// for writes to the same memory when `writable`. Not mapped: the hook.
+void map_pages(int first, int count, const uint8_t* read, uint8_t* write)
+{
+    for (int i = 0; i < count; ++i)
+        map_memory_page(memory_pages, first + i, read + i * memory_page_size,
+                        write ? write + i * memory_page_size : nullptr);
+}
+
+// The processor's pages, from the windows as they stand: plain memory but
+// where an access must reach the handlers. Writes go to the handlers on the
+// shown page (they tell the picture), to ROM and to the cartridge window's
+// bank switching; reads and writes on the I/O page.
+void map_cartridge_pages()
+{
+    const uint8_t control = io_registers[reg_e7e6];
+    const bool ram_writable = (control & (ram_in_cartridge_window | ram_writable_in_cartridge_window)) ==
+                              (ram_in_cartridge_window | ram_writable_in_cartridge_window);
+    const bool written = ram_writable && (control & 0x1F) != display_page;
+    map_pages(0x00, window_pages, cartridge_first_half, written ? cartridge_first_half : nullptr);
+    map_pages(0x20, window_pages, cartridge_second_half, written ? cartridge_second_half : nullptr);
+}
+
+void map_video_and_monitor_pages()
+{
+    map_pages(0x40, window_pages, video_window, display_page != 0 ? video_window : nullptr);
+    map_pages(0xE0, window_pages, monitor_window, nullptr);
+    map_memory_page(memory_pages, io_page, nullptr, nullptr);
+}
+
+void map_system_and_data_pages()
+{
+    map_pages(0x60, 2 * window_pages, system_window, display_page != 1 ? system_window : nullptr);
+    map_pages(0xA0, 2 * window_pages, data_window, data_bank != display_page ? data_window : nullptr);
+}
+
+void claim_memory_pages()
+{
+    memory_pages.read_hook = machine_read;
+    memory_pages.write_hook = machine_write;
+    memory_pages.peek = machine_peek;
+}
+
 }  // namespace
+
+void map_all_memory_pages()
+{
+    claim_memory_pages();
+    map_cartridge_pages();
+    map_video_and_monitor_pages();
+    map_system_and_data_pages();
+}
+
+uint8_t machine_peek(uint16_t address)
+{
+    if ((address & 0xFFC0) == 0xE7C0) {
+        if (address <= 0xE7E7)
+            return io_peek(address);
+        return io_registers[io_index(address)];
+    }
+    return machine_read(address);
+}
 
 uint8_t machine_read(uint16_t address)
 {
@@ -136,6 +205,8 @@ void remap_video_window()
     const uint8_t system_port = io_registers[reg_e7c3];
     video_window = ram.data() + (system_port & 0x01) * half_size;
     monitor_window = monitor_rom.data() + ((system_port >> 4) & 1) * half_size;
+    claim_memory_pages();
+    map_video_and_monitor_pages();
 }
 
 void remap_data_window()
@@ -154,6 +225,8 @@ void remap_data_window()
         }
     }
     data_window = ram.data() + data_bank * bank_size;
+    claim_memory_pages();
+    map_system_and_data_pages();
 }
 
 void remap_cartridge_window()
@@ -169,6 +242,8 @@ void remap_cartridge_window()
         cartridge_first_half = bank;
         cartridge_second_half = bank + half_size;
     }
+    claim_memory_pages();
+    map_cartridge_pages();
 }
 
 void save_memory_map(SnapshotWriter& out)

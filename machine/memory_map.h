@@ -22,6 +22,13 @@ constexpr int io_index(uint16_t address) { return address & 0x3F; }
 
 uint8_t machine_read(uint16_t address);
 void machine_write(uint16_t address, uint8_t value);
+// What machine_read gives, without a read's side effects (for the debugger).
+uint8_t machine_peek(uint16_t address);
+
+// The processor's memory pages (cpu6809/cpu.h) follow the windows: the
+// remaps below keep them, and this maps them all again (after the shown
+// page changed, or memory_pages were replaced).
+void map_all_memory_pages();
 
 void remap_video_window();
 void remap_data_window();

@@ -78,37 +78,75 @@ void end_frame()
 
 }  // namespace
 
+namespace {
+
+// The run of the processor in progress: the cycles of it that the beam and
+// the timer have been brought to. Only while it lasts.
+bool batch_running = false;
+int batch_retired = 0;
+
+// The beam, the frame, the present horizon and the timer after `c` cycles
+// of instructions. Only the last of them may end a line (or run the timer
+// out): the batches stop there.
+void advance(int c)
+{
+    if (c <= 0)
+        return;
+    beam_cycle += c;
+    if (line_visible)
+        render_to_beam();
+    // No run crosses the end of a line but with its last instruction, and
+    // no instruction reaches 64 cycles: at most one line ends here.
+    if (beam_cycle >= cycles_per_line) {
+        beam_cycle -= cycles_per_line;
+        if (line_visible)
+            end_of_line();
+        line_start_cycle = beam_cycle;
+        if (beam_line == lines_per_frame - 1) {
+            beam_line = 0;
+            ++frames_run;
+            end_frame();
+        } else {
+            ++beam_line;
+        }
+        line_visible = frame_drawing == FrameDrawing::drawn && beam_line >= first_drawn_line &&
+                       beam_line <= last_drawn_line;
+    }
+    present_horizon -= c;
+    timer_step(c);
+}
+
+}  // namespace
+
+void machine_catch_up()
+{
+    if (!batch_running)
+        return;
+    const int done = cpu_run_state.cycles - batch_retired;
+    if (done > 0) {
+        batch_retired = cpu_run_state.cycles;
+        advance(done);
+    }
+}
+
 int run_cycles(int n)
 {
     int sum = 0;
     while (sum < n) {
-        int c = cpu_step();
-        if (c < 0) {
-            trap_dispatch(-c);
-            c = trap_cycles;
+        // Up to the next event: the end of the grant, of the line, or the
+        // timer's. The processor stops at the instruction that reaches it.
+        const int budget = std::min({n - sum, cycles_per_line - beam_cycle, timer_cycles_to_event()});
+        batch_running = true;
+        batch_retired = 0;
+        const int ran = cpu_run(budget);
+        batch_running = false;
+        advance(ran - batch_retired);
+        sum += ran;
+        if (cpu_run_state.trap != 0) {
+            trap_dispatch(-cpu_run_state.trap);
+            advance(trap_cycles);
+            sum += trap_cycles;
         }
-        sum += c;
-        beam_cycle += c;
-        if (line_visible)
-            render_to_beam();
-        // No instruction reaches 64 cycles, so at most one line ends here.
-        if (beam_cycle >= cycles_per_line) {
-            beam_cycle -= cycles_per_line;
-            if (line_visible)
-                end_of_line();
-            line_start_cycle = beam_cycle;
-            if (beam_line == lines_per_frame - 1) {
-                beam_line = 0;
-                ++frames_run;
-                end_frame();
-            } else {
-                ++beam_line;
-            }
-            line_visible = frame_drawing == FrameDrawing::drawn && beam_line >= first_drawn_line &&
-                           beam_line <= last_drawn_line;
-        }
-        present_horizon -= c;
-        timer_step(c);
     }
     return sum - n;
 }

@@ -50,7 +50,11 @@ extern bool audio_buffer_running;
 extern bool draw_every_frame;
 
 // Runs whole instructions until at least n cycles have run; returns the
-// cycles run beyond n (for n <= 0 runs nothing and returns -n).
+// cycles run beyond n (for n <= 0 runs nothing and returns -n). The
+// processor runs them in batches up to the next event (the end of a line,
+// the timer's), and the beam and the timer follow each batch; the machine's
+// handlers bring them to the instruction in progress (machine_catch_up)
+// before anything that looks at them or at the picture.
 int run_cycles(int n);
 
 // The run loop's section of a snapshot: the beam, the frame counts and the
@@ -58,3 +62,8 @@ int run_cycles(int n);
 // picture's to decide after loading (restore_picture, machine/video.h).
 void save_run_state(SnapshotWriter& out);
 bool load_run_state(SnapshotReader& in);
+
+// From a handler, during a batch: the beam (and the picture drawn so far)
+// and the timer as they stand at the instruction in progress, as if they
+// had followed every instruction. Does nothing between batches.
+void machine_catch_up();

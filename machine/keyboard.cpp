@@ -317,6 +317,9 @@ void release_keys_and_joysticks()
                 joystick_source_event(source, f, key_released);
 }
 
+// The section holds the count of waiting presses in 16 bits.
+static_assert(key_queue_size <= 0xFFFF);
+
 void save_keyboard_state(SnapshotWriter& out)
 {
     for (int32_t state : key_state)

@@ -8,48 +8,86 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "ui/drawing.h"
+#include "ui/page.h"
 #include "ui/panel.h"
 #include "shell/audio.h"
 #include "shell/window.h"
 
-std::array<HotSpot, 10> disasm_buttons = {{
-    {"[prev]", 10, 30, 0, 0, 90},  {"[next]", 10, 54, 0, 0, 91},  // $1000
-    {"[prev]", 28, 30, 0, 0, 90},  {"[next]", 28, 54, 0, 0, 91},  // $100
-    {"[prev]", 46, 30, 0, 0, 90},  {"[next]", 46, 54, 0, 0, 91},  // $10
-    {"[prev]", 64, 30, 0, 0, 90},  {"[next]", 64, 54, 0, 0, 91},  // 1
-    {"[debut]", 10, 70, 0, 0, 98}, {"[suite]", 10, 95, 0, 0, 99},
-}};
-
-uint16_t disasm_address = 0xF000;
-uint16_t disasm_next_address = 0xF000;
-
 namespace {
 
-constexpr int first_button = 8;
-constexpr int next_button = 9;
+// The page's measures (box coordinates).
+constexpr int page_width = 405;
+constexpr int page_height = 345;
+// Four digits, each with a button above it that lowers it and one below
+// that raises it.
+constexpr int digits = 4;
+constexpr int digit_button_x = 10;
+constexpr int digit_step = 18;
+constexpr int up_button_y = 30;
+constexpr int down_button_y = 54;
+constexpr SDL_Rect digits_field = {10, 40, 70, 13};
+constexpr int digits_inset = 4;
+// "First" and "Next", re-labelled in the language each time.
+constexpr int first_y = 70;
+constexpr int next_y = 95;
+constexpr int labelled_width = 70;
+constexpr int labelled_height = 20;
+constexpr SDL_Rect button_label = {2, 2, 66, 16};
+// The listing: twenty lines from (90, 30), 15 pixels apart.
 constexpr int listing_lines = 20;
+constexpr SDL_Rect first_listing_line = {90, 30, 300, 15};
 
-// What the eight digit buttons add to the start address, modulo $10000.
-constexpr std::array<int, 8> address_steps = {-0x1000, 0x1000, -0x100, 0x100, -0x10, 0x10, -1, 1};
+// What the digit buttons add to the start address, modulo $10000, by digit.
+constexpr std::array<int, digits> digit_values = {0x1000, 0x100, 0x10, 1};
+
+std::array<HotSpot, 2 * digits + 2> make_disasm_buttons()
+{
+    std::array<HotSpot, 2 * digits + 2> buttons{};
+    for (int d = 0; d < digits; ++d) {
+        const int x = digit_button_x + digit_step * d;
+        buttons[static_cast<std::size_t>(2 * d)] = {"[prev]", x, up_button_y, 0, 0, image_previous};
+        buttons[static_cast<std::size_t>(2 * d + 1)] = {"[next]", x, down_button_y, 0, 0, image_next};
+    }
+    buttons[2 * digits] = {"[debut]", digit_button_x, first_y, 0, 0, image_medium_first};
+    buttons[2 * digits + 1] = {"[suite]", digit_button_x, next_y, 0, 0, image_medium_second};
+    return buttons;
+}
+
+// The elements of the page: the digits, the listing lines, the buttons.
+constexpr int digits_element = 0;
+constexpr int first_listing_element = 1;
 
 char listing_line[96];
 
 void label_button(int image, const char* text)
 {
-    build_button_image(image, 70, 20);
-    const SDL_Rect place = make_rect(2, 2, 66, 16);
-    draw_text_field(ui_images[image].normal, text, place, style_plain);
-    draw_text_field(ui_images[image].pressed, text, place, style_plain);
+    PanelLock lock;
+    build_button_image(image, labelled_width, labelled_height);
+    draw_text_field(ui_images[image].normal, text, button_label, style_plain);
+    draw_text_field(ui_images[image].pressed, text, button_label, style_plain);
 }
 
-void show_button(const HotSpot& button, bool pressed)
+PageElement mono_field(SDL_Rect place, int render_error, int copy_error)
 {
-    PanelLock lock;
-    const ImagePair& pair = ui_images[button.image];
-    copy_picture(pressed ? pair.pressed : pair.normal, panel_surface, button.x, button.y);
+    PageElement field = text_element(place, "", style_white);
+    field.font = font_mono_10;
+    field.render_error = render_error;
+    field.copy_error = copy_error;
+    return field;
+}
+
+void step_address(int change)
+{
+    disasm_address = static_cast<uint16_t>(disasm_address + change);
+    draw_disassembly(disasm_address);
 }
 
 }  // namespace
+
+std::array<HotSpot, 10> disasm_buttons = make_disasm_buttons();
+
+uint16_t disasm_address = 0xF000;
+uint16_t disasm_next_address = 0xF000;
 
 void open_disassembly_page()
 {
@@ -59,23 +97,32 @@ void open_disassembly_page()
         // two processor steps.
         EmulationLock emulation;
         PanelLock lock;
-        if (!open_box(405, 345)) {
-            emulation_paused = 0;
-            return;
+        label_button(image_medium_first, message(msg_first));
+        label_button(image_medium_second, message(msg_next));
+        Page page;
+        page.mode = ui_disassembly_page;
+        page.place = make_rect(0, 0, page_width, page_height);
+        page.title = message(msg_disassembly);
+        PageElement digits_text = mono_field(digits_field, sdl_error_address_render, sdl_error_address_copy);
+        digits_text.inset = digits_inset;
+        page.elements.push_back(std::move(digits_text));
+        for (int i = 0; i < listing_lines; ++i) {
+            SDL_Rect line = first_listing_line;
+            line.y = static_cast<Sint16>(line.y + line.h * i);
+            page.elements.push_back(mono_field(line, sdl_error_listing_render, sdl_error_listing_copy));
         }
-        const int box = panel_generation;
-        draw_box_title(message(msg_disassembly));
-        label_button(98, message(msg_first));
-        label_button(99, message(msg_next));
-        for (const HotSpot& button : disasm_buttons)
-            show_button(button, false);
-        if (panel_generation != box) {
-            emulation_paused = 0;
-            return;  // a failure report replaced the page
+        for (int d = 0; d < digits; ++d) {
+            const int value = digit_values[static_cast<std::size_t>(d)];
+            page.elements.push_back(
+                picture_element(disasm_buttons[static_cast<std::size_t>(2 * d)], [value] { step_address(-value); }));
+            page.elements.push_back(
+                picture_element(disasm_buttons[static_cast<std::size_t>(2 * d + 1)], [value] { step_address(value); }));
         }
-        draw_disassembly(disasm_address);
-        if (panel_generation == box)
-            ui_mode = ui_disassembly_page;
+        page.elements.push_back(picture_element(disasm_buttons[2 * digits], [] { draw_disassembly(disasm_address); }));
+        page.elements.push_back(
+            picture_element(disasm_buttons[2 * digits + 1], [] { draw_disassembly(disasm_next_address); }));
+        if (show_page(std::move(page)))
+            draw_disassembly(disasm_address);
     }
     emulation_paused = 0;
 }
@@ -83,70 +130,17 @@ void open_disassembly_page()
 void draw_disassembly(uint16_t address)
 {
     PanelLock lock;
-    if (!panel_surface)
+    if (!panel_surface || ui_mode != ui_disassembly_page)
         return;
     const int box = panel_generation;
-    if (font_mono_10)
-        TTF_SetFontStyle(font_mono_10, TTF_STYLE_NORMAL);
-    fill_rect(panel_surface, 10, 40, 70, 13, colour_white);
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%1x  %1x  %1x  %1x", (disasm_address >> 12) & 0xF,
-                  (disasm_address >> 8) & 0xF, (disasm_address >> 4) & 0xF, disasm_address & 0xF);
-    SDL_Surface* text = render_text(font_mono_10, digits, text_black);
-    if (!text) {
-        show_sdl_error(sdl_error_address_render);
-    } else {
-        SDL_Rect source = make_rect(-4, 0, 66, 13);
-        SDL_Rect place = make_rect(10, 40, 0, 0);
-        if (SDL_BlitSurface(text, &source, panel_surface, &place) < 0)
-            show_sdl_error(sdl_error_address_copy);
-    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%1x  %1x  %1x  %1x", (disasm_address >> 12) & 0xF, (disasm_address >> 8) & 0xF,
+                  (disasm_address >> 4) & 0xF, disasm_address & 0xF);
+    set_page_text(digits_element, text);
     for (int i = 0; i < listing_lines && panel_generation == box; ++i) {
         address = disassemble_instruction(address, listing_line);
         if (i == 0)
             disasm_next_address = address;
-        draw_listing_line(make_rect(90, 30 + 15 * i, 300, 15));
+        set_page_text(first_listing_element + i, listing_line);
     }
-}
-
-void draw_listing_line(SDL_Rect rect)
-{
-    PanelLock lock;
-    if (!panel_surface)
-        return;
-    if (font_mono_10)
-        TTF_SetFontStyle(font_mono_10, TTF_STYLE_NORMAL);
-    fill_rect(panel_surface, rect.x, rect.y, rect.w, rect.h, colour_white);
-    SDL_Surface* text = render_text(font_mono_10, listing_line, text_black);
-    if (!text) {
-        show_sdl_error(sdl_error_listing_render);
-        return;
-    }
-    SDL_Rect source = make_rect(-2, 0, rect.w - 4, rect.h);
-    SDL_Rect place = make_rect(rect.x, rect.y, 0, 0);
-    if (SDL_BlitSurface(text, &source, panel_surface, &place) < 0)
-        show_sdl_error(sdl_error_listing_copy);
-}
-
-void disassembly_page_click()
-{
-    const int mx = mouse_x;
-    const int my = mouse_y;
-    const int found = box_hotspot_at(disasm_buttons.data(), static_cast<int>(disasm_buttons.size()), mx, my);
-    if (found < 0)
-        return;
-    EmulationLock emulation;
-    const HotSpot& button = disasm_buttons[found];
-    show_button(button, true);
-    refresh_screen();
-    if (found < first_button) {
-        disasm_address = static_cast<uint16_t>(disasm_address + address_steps[found]);
-        draw_disassembly(disasm_address);
-    } else if (found == first_button) {
-        draw_disassembly(disasm_address);
-    } else if (found == next_button) {
-        draw_disassembly(disasm_next_address);
-    }
-    SDL_Delay(200);
-    show_button(button, false);
 }

@@ -17,10 +17,9 @@ extern std::array<HotSpot, 10> disasm_buttons;
 extern uint16_t disasm_address;
 extern uint16_t disasm_next_address;
 
+// Opens the page: the digit buttons step the start address, "First" lists
+// from it, "Next" from the listing's second instruction.
 void open_disassembly_page();
-// A press inside the box below its title strip while ui_mode is ui_disassembly_page.
-void disassembly_page_click();
-// Draws the digits of disasm_address and twenty instructions from `address`.
+// Draws the digits of disasm_address and twenty instructions from `address`
+// (while the page is open).
 void draw_disassembly(uint16_t address);
-// Draws the listing line last built into a rectangle of the box.
-void draw_listing_line(SDL_Rect rect);

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "ui/images.h"
+#include "ui/page.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "shell/settings.h"
@@ -103,7 +104,8 @@ bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int 
     return draw_text_field_in(surface, text, rect, style, font_sans_11);
 }
 
-bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font)
+bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font,
+                        int render_error, int copy_error)
 {
     PanelLock lock;
     if (font) {
@@ -124,7 +126,7 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
         return true;
     SDL_Surface* line = render_text(font, text, look.text);
     if (!line) {
-        show_sdl_error(sdl_error_text_render);
+        show_sdl_error(render_error);
         return false;
     }
     // The source window starts 2 pixels left of the rendered line and is
@@ -136,7 +138,7 @@ bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, i
     SDL_Rect source = make_rect(-2, 0, window_w, rect.h);
     SDL_Rect place = make_rect(rect.x, rect.y, 0, 0);
     if (SDL_BlitSurface(line, &source, surface, &place) < 0) {
-        show_sdl_error(sdl_error_text_copy);
+        show_sdl_error(copy_error);
         return false;
     }
     // The blit blends the text's colours into the field but leaves its own
@@ -317,17 +319,20 @@ void draw_message_box(const char* title, const char* const* lines, const char* c
     PanelLock lock;
     if (!panel_surface)
         return;
-    ui_mode = ui_message_box;
-    const int box = panel_generation;
     const int w = panel_rect.w;
-    // A failure report opens its own box in place of this one; stop then.
-    draw_box_title(title);
+    Page box;
+    box.mode = ui_message_box;
+    box.box = PageBox::open;
+    box.title = title;
+    // Both lists end with an empty text; a blank line between them.
     int y = message_first_line;
-    for (; lines && lines[0] && lines[0][0] != '\0' && panel_generation == box; ++lines, y += message_line_step)
-        draw_text_field(panel_surface, lines[0], make_rect(10, y, w - 20, 15), style_grey);
+    for (; lines && lines[0] && lines[0][0] != '\0'; ++lines, y += message_line_step)
+        box.elements.push_back(text_element(make_rect(10, y, w - 20, 15), lines[0], style_grey));
     y += message_line_step;
-    for (; notes && notes[0] && notes[0][0] != '\0' && panel_generation == box; ++notes, y += message_line_step)
-        draw_text_field(panel_surface, notes[0], make_rect(10, y, w - 20, 15), style_white);
+    for (; notes && notes[0] && notes[0][0] != '\0'; ++notes, y += message_line_step)
+        box.elements.push_back(text_element(make_rect(10, y, w - 20, 15), notes[0], style_white));
+    // A failure report opens its own box in place of this one: drawing stops then.
+    show_page(std::move(box));
 }
 
 void show_message_box(const MessageBoxText& text)

@@ -10,6 +10,7 @@
 #include <SDL_ttf.h>
 
 #include "shell/interface.h"
+#include "shell/messages.h"
 
 // Overlay surfaces: 32 bits, red in the low byte, alpha in the high byte.
 constexpr uint32_t overlay_red_mask = 0x000000FF;
@@ -63,8 +64,10 @@ SDL_Surface* render_text(TTF_Font* font, const char* text, SDL_Color colour);
 // Draws one text field (styles above). Returns false when the drawing had to
 // be abandoned (a failure was reported), true otherwise.
 bool draw_text_field(SDL_Surface* surface, const char* text, SDL_Rect rect, int style);
-// The same in another font than the 11-point one.
-bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font);
+// The same in another font than the 11-point one, with the failure codes
+// to report when the text cannot be rendered or copied.
+bool draw_text_field_in(SDL_Surface* surface, const char* text, SDL_Rect rect, int style, TTF_Font* font,
+                        int render_error = sdl_error_text_render, int copy_error = sdl_error_text_copy);
 // The text as it fits `room` pixels in `font` (normal style): whole when it
 // fits, else as many of its first letters as fit followed by "..." (spaces
 // and dots before them left out), or "" when not even the dots fit. A text

@@ -65,50 +65,13 @@ std::array<HotSpot, 2> joystick_layout_buttons = {{
     {"[sauver]", 228, 209, 0, 0, image_wide_second},
 }};
 
-void open_joystick_page()
-{
-    emulation_paused = 1;
-    last_key_code = 0;
-    last_key_sym = 0;
-    {
-        PanelLock lock;
-        if (!open_box(454, 244)) {
-            emulation_paused = 0;
-            return;
-        }
-        const int box = panel_generation;
-        draw_box_title(message(msg_joystick_emulation));
-        char text[160];
-        std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(msg_emulated_function));
-        draw_text_field(panel_surface, text, make_rect(80, 175, 370, 15), style_grey);
-        draw_text_field(panel_surface, message(msg_click_to_change), make_rect(80, 190, 370, 15), style_grey);
-        prepare_layout_buttons();
-        for (const HotSpot& function : joystick_hotspots)
-            show_picture(function, false);
-        draw_text_field(panel_surface, "[0]", make_rect(136, 132, 20, 15), style_grey);
-        draw_text_field(panel_surface, "[1]", make_rect(294, 132, 20, 15), style_grey);
-        // the host controllers that drive the two joysticks, by the names SDL gives
-        draw_text_field(panel_surface, game_controller_label(), make_rect(348, 40, 102, 15), style_grey);
-        for (int n = 0; n < game_controller_count; ++n) {
-            std::snprintf(text, sizeof text, "[%d] %s", n, game_controller_shown_name(n).c_str());
-            draw_text_field(panel_surface, text, make_rect(348, 56 + 16 * n, 102, 15), style_grey);
-        }
-        for (const HotSpot& button : joystick_layout_buttons)
-            show_picture(button, false);
-        if (panel_generation != box) {
-            emulation_paused = 0;
-            return;  // a failure report replaced the page
-        }
-        ui_mode = ui_joystick_page;
-    }
-    show_joystick_correspondence();
-    emulation_paused = 0;
-}
-
 namespace {
 
 const MappingPage joystick_page = {
     ui_joystick_page,
+    454,
+    244,
+    msg_joystick_emulation,
     joystick_hotspots.data(),
     static_cast<int>(joystick_hotspots.size()),
     &joystick_map,
@@ -117,18 +80,35 @@ const MappingPage joystick_page = {
     joystick_shown_label,
     make_rect(80, 154, 140, 15),
     make_rect(230, 154, 180, 15),
+    {make_rect(80, 175, 370, 15), make_rect(80, 190, 370, 15)},
     reset_joystick_map,
     save_joystick_layout_to_file,
 };
 
+// The host controllers that drive the two joysticks, by the names SDL gives.
+constexpr int controllers_x = 348;
+constexpr int controllers_y = 40;
+constexpr int controllers_width = 102;
+constexpr int controller_line_step = 16;
+
 }  // namespace
 
+void open_joystick_page()
+{
+    std::vector<PageElement> texts = {
+        text_element(make_rect(136, 132, 20, 15), "[0]"),
+        text_element(make_rect(294, 132, 20, 15), "[1]"),
+        text_element(make_rect(controllers_x, controllers_y, controllers_width, 15), game_controller_label()),
+    };
+    for (int n = 0; n < game_controller_count; ++n) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[%d] %s", n, game_controller_shown_name(n).c_str());
+        texts.push_back(text_element(
+            make_rect(controllers_x, controllers_y + controller_line_step * (n + 1), controllers_width, 15), text));
+    }
+    open_mapping_page(joystick_page, std::move(texts));
+}
+
 void show_joystick_correspondence() { show_mapping_correspondence(joystick_page); }
-
-void joystick_page_click() { mapping_page_click(joystick_page); }
-
-void restore_standard_joystick_layout() { restore_mapping_layout(joystick_page); }
-
-void save_joystick_layout() { save_mapping_layout(joystick_page); }
 
 void light_joystick_function(int function, bool held) { light_mapping_target(joystick_page, function, held); }

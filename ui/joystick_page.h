@@ -16,13 +16,11 @@ extern std::array<HotSpot, 2> joystick_layout_buttons;
 // "[1] action").
 std::string joystick_shown_label(int j);
 
+// Opens the page: a press on a function gives it the last host key
+// pressed; the two buttons restore the standard layout and save it.
 void open_joystick_page();
 // Redraws the two information lines: the last host key pressed and the
 // joystick function it drives.
 void show_joystick_correspondence();
-// A press inside the box below its title strip while ui_mode is ui_joystick_page.
-void joystick_page_click();
-void restore_standard_joystick_layout();
-void save_joystick_layout();
 // Shows a joystick function pressed or not while the page is open.
 void light_joystick_function(int function, bool held);

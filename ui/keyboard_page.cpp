@@ -79,82 +79,25 @@ std::array<HotSpot, 2> keyboard_layout_buttons = {{
     {"[sauver]", 274, 249, 0, 0, image_wide_second},
 }};
 
-bool pointer_on_picture(const HotSpot& spot)
-{
-    PanelLock lock;
-    const SDL_Surface* picture = ui_images[spot.image].normal;
-    if (!picture)
-        return false;
-    return strictly_inside(mouse_x, mouse_y, panel_rect.x + spot.x, panel_rect.y + spot.y, picture->w, picture->h);
-}
-
-void show_picture(const HotSpot& spot, bool pressed)
-{
-    PanelLock lock;
-    const ImagePair& pair = ui_images[spot.image];
-    copy_picture(pressed ? pair.pressed : pair.normal, panel_surface, spot.x, spot.y);
-}
-
-void press_layout_button(const HotSpot& button, void (*action)())
-{
-    show_picture(button, true);
-    refresh_screen();
-    action();
-    SDL_Delay(200);
-    show_picture(button, false);
-    refresh_screen();
-}
-
 void prepare_layout_buttons()
 {
     PanelLock lock;
-    build_button_image(100, 214, 20);
-    build_button_image(101, 214, 20);
+    build_button_image(image_wide_first, wide_button_width, wide_button_height);
+    build_button_image(image_wide_second, wide_button_width, wide_button_height);
     const SDL_Rect label = make_rect(2, 2, 210, 16);
-    draw_text_field(ui_images[image_wide_first].normal, message(msg_restore_standard_layout), label, style_plain);
-    draw_text_field(ui_images[image_wide_first].pressed, message(msg_restore_standard_layout), label, style_plain);
-    draw_text_field(ui_images[image_wide_second].normal, message(msg_save_custom_layout), label, style_plain);
-    draw_text_field(ui_images[image_wide_second].pressed, message(msg_save_custom_layout), label, style_plain);
-}
-
-void open_keyboard_page()
-{
-    emulation_paused = 1;
-    last_key_code = 0;
-    last_key_sym = 0;
-    {
-        PanelLock lock;
-        if (!open_box(546, 284)) {
-            emulation_paused = 0;
-            return;
-        }
-        const int box = panel_generation;
-        draw_box_title(message(msg_keyboard_layout));
-        char text[160];
-        std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(msg_emulated_key));
-        draw_text_field(panel_surface, text, make_rect(126, 215, 370, 15), style_grey);
-        draw_text_field(panel_surface, message(msg_click_to_change), make_rect(126, 230, 370, 15), style_grey);
-        // The space bar's word follows the language.
-        build_key_picture(space_bar_key, key_shown_label(space_bar_key).c_str());
-        for (const HotSpot& key : key_hotspots)
-            show_picture(key, false);
-        prepare_layout_buttons();
-        for (const HotSpot& button : keyboard_layout_buttons)
-            show_picture(button, false);
-        if (panel_generation != box) {
-            emulation_paused = 0;
-            return;  // a failure report replaced the page
-        }
-        ui_mode = ui_keyboard_page;
-    }
-    show_key_correspondence();
-    emulation_paused = 0;
+    for (SDL_Surface* picture : {ui_images[image_wide_first].normal, ui_images[image_wide_first].pressed})
+        draw_text_field(picture, message(msg_restore_standard_layout), label, style_plain);
+    for (SDL_Surface* picture : {ui_images[image_wide_second].normal, ui_images[image_wide_second].pressed})
+        draw_text_field(picture, message(msg_save_custom_layout), label, style_plain);
 }
 
 namespace {
 
 const MappingPage keyboard_page = {
     ui_keyboard_page,
+    546,
+    284,
+    msg_keyboard_layout,
     key_hotspots.data(),
     static_cast<int>(key_hotspots.size()),
     &key_map,
@@ -164,18 +107,20 @@ const MappingPage keyboard_page = {
     make_rect(56, 194, 140, 15),
     // wide enough for the longest legend in either language
     make_rect(321, 194, 205, 15),
+    {make_rect(126, 215, 370, 15), make_rect(126, 230, 370, 15)},
     reset_key_map,
     save_key_layout_to_file,
 };
 
 }  // namespace
 
+void open_keyboard_page()
+{
+    // The space bar's word follows the language.
+    build_key_picture(space_bar_key, key_shown_label(space_bar_key).c_str());
+    open_mapping_page(keyboard_page, {});
+}
+
 void show_key_correspondence() { show_mapping_correspondence(keyboard_page); }
-
-void keyboard_page_click() { mapping_page_click(keyboard_page); }
-
-void restore_standard_key_layout() { restore_mapping_layout(keyboard_page); }
-
-void save_key_layout() { save_mapping_layout(keyboard_page); }
 
 void light_key(int key, bool held) { light_mapping_target(keyboard_page, key, held); }

@@ -16,27 +16,17 @@ extern std::array<HotSpot, 2> keyboard_layout_buttons;
 // the TO9+ key's own.
 std::string key_shown_label(int k);
 
+// Opens the page: a press on a key gives it the last host key pressed; the
+// two buttons restore the standard layout and save it.
 void open_keyboard_page();
 // Redraws the two information lines: the last host key pressed and the
 // emulated key it drives.
 void show_key_correspondence();
-// A press inside the box below its title strip while ui_mode is ui_keyboard_page.
-void keyboard_page_click();
-void restore_standard_key_layout();
-void save_key_layout();
 // Shows emulated key `key` pressed or not while the page is open.
 void light_key(int key, bool held);
 
-// Re-creates images 100 and 101 as the wide restore and save buttons of
-// the mapping pages, labelled in the current language.
+// Re-creates the wide picture slots as the restore and save buttons of the
+// mapping pages, labelled in the current language.
+constexpr int wide_button_width = 214;
+constexpr int wide_button_height = 20;
 void prepare_layout_buttons();
-
-// Helpers of the two mapping pages. Whether the pointer lies strictly
-// inside the picture placed by `spot` on the open box (judged with the
-// size of the image's normal picture).
-bool pointer_on_picture(const HotSpot& spot);
-// Copies a picture of the spot's image onto the box at the spot's place.
-void show_picture(const HotSpot& spot, bool pressed);
-// Shows a button pressed on the screen, waits 200 ms after `action`, then
-// shows it normal again.
-void press_layout_button(const HotSpot& button, void (*action)());

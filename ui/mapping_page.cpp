@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/run_loop.h"
 #include "shell/audio.h"
 #include "shell/host_keys.h"
 #include "shell/messages.h"
@@ -10,13 +11,13 @@
 #include "shell/window.h"
 #include "ui/drawing.h"
 #include "ui/keyboard_page.h"
+#include "ui/page.h"
 #include "ui/panel.h"
 
 namespace {
 
 constexpr int restore_button = 0;
 constexpr int save_button = 1;
-constexpr Uint32 pressed_ms = 200;
 
 // SDL's names of the keys that are not a character, in French (Latin-1);
 // a name not listed is shown as SDL gives it.
@@ -85,75 +86,79 @@ const char* host_key_name(int sym)
     return name;
 }
 
-void show_mapping_correspondence(const MappingPage& page)
-{
-    PanelLock lock;
-    if (ui_mode != page.mode || !panel_surface)
-        return;
-    char text[160];
-    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, host_key_name(last_key_sym));
-    draw_text_field(panel_surface, text, page.key_line, style_grey);
-    // A layout read from a damaged settings file may hold any byte: what
-    // is not a target number counts as none.
-    const int t = (*page.map)[last_key_code & 0xFF];
-    const std::string target = t < page.target_count ? page.target_name(t) : message(msg_none);
-    std::snprintf(text, sizeof text, "%s : %s", message(page.target_message), target.c_str());
-    draw_text_field(panel_surface, text, page.target_line, style_grey);
-}
+namespace {
 
-void mapping_page_click(const MappingPage& page)
+// The elements of an open mapping page, in this order: the two buttons
+// (looked at first by a press), the targets by number, the page's own
+// texts, then the two information lines.
+constexpr int information_lines = 2;
+
+// A click on a target: it loses all its host keys, and the host key
+// pressed last drives it from then on (and no other target).
+void assign_target(const MappingPage& page, int t)
 {
-    // The maps are read by the key handlers, also by the shift-key poll
-    // inside the audio callback.
-    EmulationLock emulation;
-    if (pointer_on_picture((*page.buttons)[restore_button])) {
-        restore_mapping_layout(page);
-        return;
-    }
-    if (pointer_on_picture((*page.buttons)[save_button])) {
-        save_mapping_layout(page);
-        return;
-    }
-    int t = 0;
-    while (t < page.target_count && !pointer_on_picture(page.targets[t]))
-        ++t;
-    if (t == page.target_count)
-        return;
-    show_picture(page.targets[t], true);
-    refresh_screen();
     for (uint8_t& target : *page.map)
         if (target == t)
             target = static_cast<uint8_t>(page.target_count);
     if (last_key_code != 0)
         (*page.map)[last_key_code & 0xFF] = static_cast<uint8_t>(t);
-    SDL_Delay(pressed_ms);
-    show_picture(page.targets[t], false);
-    show_mapping_correspondence(page);
 }
 
-void restore_mapping_layout(const MappingPage& page)
+}  // namespace
+
+void open_mapping_page(const MappingPage& page, std::vector<PageElement> extras)
 {
-    EmulationLock emulation;
-    press_layout_button((*page.buttons)[restore_button], page.restore);
+    emulation_paused = 1;
+    last_key_code = 0;
+    last_key_sym = 0;
+    prepare_layout_buttons();
+    Page shown;
+    shown.mode = page.mode;
+    shown.place = make_rect(0, 0, page.width, page.height);
+    shown.title = message(page.title);
+    shown.elements.push_back(picture_element((*page.buttons)[restore_button], page.restore));
+    shown.elements.push_back(picture_element((*page.buttons)[save_button], page.save));
+    const MappingPage* described = &page;
+    for (int t = 0; t < page.target_count; ++t) {
+        PageElement target = picture_element(page.targets[t], [described, t] { assign_target(*described, t); });
+        target.after_hold = [described] { show_mapping_correspondence(*described); };
+        shown.elements.push_back(std::move(target));
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %s.", message(msg_press_a_key_to_show), message(page.target_message));
+    extras.push_back(text_element(page.instruction_lines[0], text));
+    extras.push_back(text_element(page.instruction_lines[1], message(msg_click_to_change)));
+    for (PageElement& extra : extras)
+        shown.elements.push_back(std::move(extra));
+    shown.elements.push_back(text_element(page.key_line, ""));
+    shown.elements.push_back(text_element(page.target_line, ""));
+    if (show_page(std::move(shown)))
+        show_mapping_correspondence(page);
+    emulation_paused = 0;
 }
 
-void save_mapping_layout(const MappingPage& page)
+void show_mapping_correspondence(const MappingPage& page)
 {
-    press_layout_button((*page.buttons)[save_button], page.save);
+    PanelLock lock;
+    const Page* shown = shown_page();
+    if (ui_mode != page.mode || !panel_surface || !shown)
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text, "0x%02x = %s", last_key_code, host_key_name(last_key_sym));
+    const int line = static_cast<int>(shown->elements.size()) - information_lines;
+    set_page_text(line, text);
+    // A layout read from a damaged settings file may hold any byte: what
+    // is not a target number counts as none.
+    const int t = (*page.map)[last_key_code & 0xFF];
+    const std::string target = t < page.target_count ? page.target_name(t) : message(msg_none);
+    std::snprintf(text, sizeof text, "%s : %s", message(page.target_message), target.c_str());
+    set_page_text(line + 1, text);
 }
 
 void light_mapping_target(const MappingPage& page, int target, bool held)
 {
     if (ui_mode != page.mode || target < 0 || target >= page.target_count)
         return;
-    const HotSpot& spot = page.targets[target];
-    if (spot.image < 0 || spot.image >= ui_image_count)
-        return;
-    const ImagePair& pair = ui_images[spot.image];
-    SDL_Surface* picture = held ? pair.pressed : pair.normal;
-    PanelLock lock;
-    if (!picture || !panel_surface)
-        return;
-    SDL_Rect at = make_rect(spot.x, spot.y, 0, 0);
-    SDL_BlitSurface(picture, nullptr, panel_surface, &at);
+    // At the target's place as the table holds it.
+    show_spot_picture(page.targets[target], held);
 }

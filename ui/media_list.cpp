@@ -16,6 +16,7 @@
 #include "shell/settings.h"
 #include "ui/drawing.h"
 #include "ui/host_name.h"
+#include "ui/page.h"
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "shell/audio.h"
@@ -76,9 +77,10 @@ constexpr int list_row_x = 10;
 constexpr int list_row_margin = 12;
 constexpr int list_row_height = 16;
 // The list's rows besides the names: "[unload]" with the frame, and the
-// page-turning row.
+// page-turning row; the margin below the last row.
 constexpr int list_frame_rows = 26;
 constexpr int list_turn_row = 16;
+constexpr int list_margin = 6;
 
 bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
@@ -130,6 +132,21 @@ void scan_media_dir(const char* folder, const char* suffix)
     std::sort(media_names.begin(), media_names.begin() + media_count);
 }
 
+namespace {
+
+// A page of the list: from box x 10, 12 pixels narrower than the box, a
+// row every 16 pixels from box y 4 (window y 24, 40, 56, ...).
+RowLayout list_rows(int width) { return {list_row_x, 4, list_row_height, width - list_row_margin, 14}; }
+
+void turn_page(int kind)
+{
+    const int next = list_first + media_list_page_size();
+    list_first = next < media_count ? next : 0;
+    open_media_list(kind);
+}
+
+}  // namespace
+
 void open_media_list(int kind)
 {
     if (!is_list(kind))
@@ -173,22 +190,30 @@ void open_media_list(int kind)
     const int width = std::clamp(needed, list_width, std::max(list_width, settings.window_width));
     const int left = snapshots ? settings.window_width - width - 2 : status_icon_x(status_hotspots[kind]);
     const int x = std::max(0, std::min(left, settings.window_width - width));
-    if (!replace_panel(make_rect(x, status_bar_height, width, list_row_height * n + list_frame_rows + (pages ? list_turn_row : 0))))
-        return;
-    const int box = panel_generation;
-    auto row = [&](int y, const char* text) {
-        if (panel_generation == box)
-            draw_fitted_text_field(panel_surface, text, make_rect(list_row_x, y, width - list_row_margin, 14),
-                                   style_grey);
-    };
-    row(4, heading);
-    for (int j = 0; j < n; ++j)
-        row(20 + 16 * j, shown[static_cast<std::size_t>(j)].c_str());
+    const RowLayout rows = list_rows(width);
+
+    Page list;
+    list.mode = ui_media_lists + kind;
+    list.box = PageBox::plain;
+    const int row_count = 1 + n + (pages ? 1 : 0);
+    list.place = make_rect(x, status_bar_height, width, rows_box_height(rows, row_count, list_margin));
+    // The heading: "[unload]", or the snapshot list's title, which does nothing.
+    std::function<void()> unload;
+    if (!snapshots)
+        unload = [kind] { open_chosen(kind, unload_name); };
+    list.elements.push_back(row_element(rows, 0, heading, unload, true));
+    for (int j = 0; j < n; ++j) {
+        // The name is copied: the open operation may end up redrawing boxes,
+        // and the names stay valid only until the next scan.
+        std::string name = media_names[static_cast<std::size_t>(list_first + j)];
+        list.elements.push_back(row_element(rows, 1 + j, shown[static_cast<std::size_t>(j)],
+                                            [kind, name] { open_chosen(kind, name.c_str()); }, true));
+    }
     if (pages)
-        row(20 + 16 * n, message(list_end == media_count ? msg_back_to_first : msg_next_page));
-    if (panel_generation != box)
-        return;  // a failure report replaced the list
-    ui_mode = ui_media_lists + kind;
+        list.elements.push_back(row_element(rows, 1 + n,
+                                            message(list_end == media_count ? msg_back_to_first : msg_next_page),
+                                            [kind] { turn_page(kind); }, true));
+    show_page(std::move(list));
 }
 
 void open_snapshot_list()
@@ -211,34 +236,6 @@ std::string snapshot_row_text(const std::string& file_name, std::time_t written)
         if (!medium->empty())
             text += "  " + shown_name(*medium);
     return text;
-}
-
-void click_media_list()
-{
-    const int kind = ui_mode - ui_media_lists;
-    if (!is_list(kind))
-        return;
-    const int y = mouse_y;
-    const int n = list_end - list_first;
-    if (y < 40) {
-        // The snapshot list's heading does nothing.
-        if (!is_snapshot_list(kind))
-            open_chosen(kind, unload_name);
-        return;
-    }
-    const int j = (y - 40) / 16;
-    if (j < n) {
-        // Copied: the open operation may end up redrawing boxes, and the
-        // names stay valid only until the next scan.
-        const std::string name = media_names[list_first + j];
-        open_chosen(kind, name.c_str());
-        return;
-    }
-    if (j == n && more_than_one_page()) {
-        const int next = list_first + media_list_page_size();
-        list_first = next < media_count ? next : 0;
-        open_media_list(kind);
-    }
 }
 
 int media_list_page_size()

@@ -39,11 +39,9 @@ void scan_media_dir(const char* folder, const char* suffix);
 // Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
 // current page; sets ui_mode to ui_media_lists + kind. Without files nothing
 // changes. The list is wide enough for its widest name, as far as the
-// window allows.
+// window allows. A press on "[unload]" empties the drive, one on a name
+// loads it, one on the last row turns the page.
 void open_media_list(int kind);
-// A press inside the open list (ui_mode ui_tape_list..ui_cartridge_list,
-// or ui_snapshot_list).
-void click_media_list();
 
 // The snapshot list is a list of the same kind: the files of the snapshot
 // folder, newest first, each row the date a file was written and the media

@@ -1,6 +1,8 @@
 #include "ui/panel.h"
 
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 #include "debugger/disassembly_page.h"
 #include "machine/video.h"
@@ -13,6 +15,7 @@
 #include "ui/joystick_page.h"
 #include "ui/keyboard_page.h"
 #include "ui/media_list.h"
+#include "ui/page.h"
 #include "ui/settings_page.h"
 #include "ui/status_bar.h"
 #include "shell/window.h"
@@ -45,7 +48,6 @@ constexpr std::array<MenuRowLabel, options_menu_rows> options_menu_labels = {{
     {msg_restore_snapshot, true},
 }};
 
-constexpr int menu_first_row_y = 24;  // window y of the first row
 constexpr int menu_row_height = 16;
 
 }  // namespace
@@ -59,21 +61,9 @@ std::array<MenuAction, options_menu_rows> options_menu_pages = {
     open_snapshot_list,
 };
 
-
 bool strictly_inside(int px, int py, int x, int y, int w, int h)
 {
     return x < px && px < x + w && y < py && py < y + h;
-}
-
-int box_hotspot_at(const HotSpot* spots, int count, int mx, int my)
-{
-    PanelLock lock;
-    for (int i = 0; i < count; ++i) {
-        const HotSpot& spot = spots[i];
-        if (strictly_inside(mx, my, panel_rect.x + spot.x, panel_rect.y + spot.y, spot.w, spot.h))
-            return i;
-    }
-    return -1;
 }
 
 void on_mouse_press()
@@ -142,11 +132,35 @@ void on_mouse_release()
     drag_dy = 0;
 }
 
+namespace {
+
+// What a press on each status bar icon does, by icon (status_hotspots): the
+// media lists open at their first page.
+template <int kind>
+void open_list_at_first_page()
+{
+    list_first = 0;
+    open_media_list(kind);
+}
+
+constexpr std::array<void (*)(), 5> status_icon_presses = {
+    open_list_at_first_page<0>, open_list_at_first_page<1>, open_list_at_first_page<2>, open_options_menu,
+    show_about_box,
+};
+static_assert(status_icon_presses.size() == std::tuple_size_v<decltype(status_hotspots)>);
+
+// The menu's rows: fields from box x 10 (window y 24, 40, 56, ...), as wide
+// as the menu leaves them.
+constexpr RowLayout menu_rows = {10, 4, menu_row_height, options_menu_width - 15, 14};
+constexpr int menu_margin = 6;  // below the last row
+
+}  // namespace
+
 void click_status_bar()
 {
     const int mx = mouse_x;
     const int my = mouse_y;
-    for (int i = 0; i < static_cast<int>(status_hotspots.size()); ++i) {
+    for (std::size_t i = 0; i < status_hotspots.size(); ++i) {
         const HotSpot& icon = status_hotspots[i];
         const int x = status_icon_x(icon);
         const int y = status_icon_y(icon);
@@ -161,20 +175,7 @@ void click_status_bar()
             }
             status_refresh_countdown = status_hold_presents;
         }
-        switch (i) {
-        case 0:
-        case 1:
-        case 2:
-            list_first = 0;
-            open_media_list(i);
-            break;
-        case 3:
-            open_options_menu();
-            break;
-        default:
-            show_about_box();
-            break;
-        }
+        status_icon_presses[i]();
         redraw_status_bar();
         return;
     }
@@ -183,43 +184,28 @@ void click_status_bar()
 
 void open_options_menu()
 {
-    PanelLock lock;
-    if (!replace_panel(make_rect(settings.window_width - options_menu_width - 2, 20, options_menu_width,
-                                 menu_row_height * options_menu_rows + 10)))
-        return;
-    const int box = panel_generation;
+    Page menu;
+    menu.mode = ui_options_menu;
+    menu.box = PageBox::plain;
+    menu.place = make_rect(settings.window_width - options_menu_width - 2, status_bar_height, options_menu_width,
+                           rows_box_height(menu_rows, options_menu_rows, menu_margin));
     for (int k = 0; k < options_menu_rows; ++k) {
-        char row[64];
-        std::snprintf(row, sizeof row, options_menu_labels[k].opens ? "%s..." : "%s",
-                      message(options_menu_labels[k].message));
-        draw_text_field(panel_surface, row,
-                        make_rect(10, menu_first_row_y - 20 + menu_row_height * k, options_menu_width - 15, 14),
-                        style_grey);
-        if (panel_generation != box)
-            return;  // a failure report replaced the menu
+        const MenuRowLabel& label = options_menu_labels[static_cast<std::size_t>(k)];
+        std::string text = message(label.message);
+        if (label.opens)
+            text += "...";
+        // The row's action is looked up when it is pressed.
+        menu.elements.push_back(row_element(menu_rows, k, std::move(text), [k] {
+            if (const MenuAction action = options_menu_pages[static_cast<std::size_t>(k)])
+                action();
+        }));
     }
-    ui_mode = ui_options_menu;
+    show_page(std::move(menu));
 }
 
-void click_list_or_menu()
-{
-    if (ui_mode != ui_options_menu) {
-        click_media_list();
-        return;
-    }
-    // The menu rows stand at window y 24, 40, 56, ...; only y decides (the
-    // first row also takes the box's top edge above it).
-    const int my = mouse_y;
-    const int row = my < menu_first_row_y + menu_row_height ? 0 : (my - menu_first_row_y) / menu_row_height;
-    if (row < options_menu_rows && options_menu_pages[static_cast<std::size_t>(row)])
-        options_menu_pages[static_cast<std::size_t>(row)]();
-}
+void click_list_or_menu() { press_shown_page(); }
 
-void open_settings_page()
-{
-    if (open_box(236, 216))
-        draw_settings_page();
-}
+void open_settings_page() { open_settings_box(); }
 
 void click_box()
 {
@@ -242,13 +228,8 @@ void click_box()
         drag_box();
         return;
     }
-    switch (ui_mode) {
-    case ui_settings_page: click_settings_page(); break;
-    case ui_keyboard_page: keyboard_page_click(); break;
-    case ui_joystick_page: joystick_page_click(); break;
-    case ui_disassembly_page: disassembly_page_click(); break;
-    default: break;  // a message box has nothing to press
-    }
+    // The page shown acts (a message box has nothing to press).
+    press_shown_page();
 }
 
 void drag_box()

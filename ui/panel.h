@@ -34,15 +34,10 @@ enum class PressOrigin { none, status_bar, box, title_strip, picture, beside_box
 // Where the press being held began (none while the button is up).
 extern PressOrigin press_origin;
 
-struct HotSpot;
-
 // Whether (px, py) lies strictly inside the rectangle: a press on its first
 // column or row is not a hit.
 bool strictly_inside(int px, int py, int x, int y, int w, int h);
 
-// The first of `count` spots, placed relative to the open box, that
-// (mx, my) lies strictly inside; -1 for none.
-int box_hotspot_at(const HotSpot* spots, int count, int mx, int my);
 void click_status_bar();
 void open_options_menu();
 void click_box();

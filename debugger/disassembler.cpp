@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu6809/cpu.h"
+#include "cpu6809/indexed_forms.h"
 #include "cpu6809/opcode_table.h"
 
 uint16_t disasm_cursor = 0;
@@ -23,107 +24,68 @@ void append(char* text, std::size_t capacity, const char* format, unsigned value
     if (used < capacity) std::snprintf(text + used, capacity - used, format, value);
 }
 
+// Memory is read through the processor's peek: a listing of the I/O page
+// takes no key and moves no register index.
 uint8_t read_byte() {
-    uint8_t b = mem_read(disasm_cursor);
+    uint8_t b = mem_peek(disasm_cursor);
     disasm_cursor = static_cast<uint16_t>(disasm_cursor + 1);
     append(bytes_text, sizeof bytes_text, "%02X", b);
     return b;
 }
 
 uint16_t read_word() {
-    uint16_t w = mem_read16(disasm_cursor);
+    uint16_t w = mem_peek16(disasm_cursor);
     disasm_cursor = static_cast<uint16_t>(disasm_cursor + 2);
     append(bytes_text, sizeof bytes_text, "%04X", w);
     return w;
 }
 
+// The operand of an indexed post-byte, from the processor's own table of
+// the post-bytes.
 void indexed_operand() {
     static const char register_letters[4] = {'X', 'Y', 'U', 'S'};
-    uint8_t post = read_byte();
-    char r = register_letters[(post >> 5) & 3];
-    char* out = operand_text;
-    const std::size_t n = sizeof operand_text;
-    if (!(post & 0x80)) {
-        unsigned low = post & 0x0F;
-        if (post & 0x10) std::snprintf(out, n, "-$%02X,%c", 16 - low, r);
-        else std::snprintf(out, n, "$%02X,%c", low, r);
-        extra_cycles = 1;
+    const uint8_t post = read_byte();
+    const IndexedPostByte& form = indexed_post_bytes[post];
+    const char r = register_letters[form.base];
+    extra_cycles = form.extra_cycles;
+    char text[24];
+    const std::size_t n = sizeof text;
+    using F = IndexedForm;
+    if (form.undefined) {
+        std::snprintf(operand_text, sizeof operand_text, "invalid");
         return;
     }
-    switch (post & 0x1F) {
-    case 0x00: std::snprintf(out, n, ",%c+", r); extra_cycles = 2; break;
-    case 0x01: std::snprintf(out, n, ",%c++", r); extra_cycles = 3; break;
-    case 0x02: std::snprintf(out, n, ",-%c", r); extra_cycles = 2; break;
-    case 0x03: std::snprintf(out, n, ",--%c", r); extra_cycles = 3; break;
-    case 0x04: std::snprintf(out, n, ",%c", r); extra_cycles = 0; break;
-    case 0x05: std::snprintf(out, n, "B,%c", r); extra_cycles = 1; break;
-    case 0x06: std::snprintf(out, n, "A,%c", r); extra_cycles = 1; break;
-    case 0x08: {
-        uint8_t off = read_byte();
-        std::snprintf(out, n, "$%02X,%c", off, r);
-        extra_cycles = 1;
+    switch (form.form) {
+    case F::offset5: {
+        const unsigned low = post & 0x0F;
+        if (post & 0x10) std::snprintf(text, n, "-$%02X,%c", 16 - low, r);
+        else std::snprintf(text, n, "$%02X,%c", low, r);
         break;
     }
-    case 0x09: {
-        uint16_t off = read_word();
-        std::snprintf(out, n, "$%04X,%c", off, r);
-        extra_cycles = 4;
+    case F::post_increment1: std::snprintf(text, n, ",%c+", r); break;
+    case F::post_increment2: std::snprintf(text, n, ",%c++", r); break;
+    case F::pre_decrement1: std::snprintf(text, n, ",-%c", r); break;
+    case F::pre_decrement2: std::snprintf(text, n, ",--%c", r); break;
+    case F::no_offset: std::snprintf(text, n, ",%c", r); break;
+    case F::offset_b: std::snprintf(text, n, "B,%c", r); break;
+    case F::offset_a: std::snprintf(text, n, "A,%c", r); break;
+    case F::offset_d: std::snprintf(text, n, "D,%c", r); break;
+    case F::offset8: std::snprintf(text, n, "$%02X,%c", read_byte(), r); break;
+    case F::offset16: std::snprintf(text, n, "$%04X,%c", read_word(), r); break;
+    case F::pc_offset8: {
+        const int8_t offset = static_cast<int8_t>(read_byte());
+        std::snprintf(text, n, "$%04X,PCR", static_cast<uint16_t>(disasm_cursor + offset));
         break;
     }
-    case 0x0B: std::snprintf(out, n, "D,%c", r); extra_cycles = 4; break;
-    case 0x0C: {
-        int8_t off = static_cast<int8_t>(read_byte());
-        std::snprintf(out, n, "$%04X,%s", static_cast<uint16_t>(disasm_cursor + off), "PCR");
-        extra_cycles = 1;
+    case F::pc_offset16: {
+        const uint16_t offset = read_word();
+        std::snprintf(text, n, "$%04X,PCR", static_cast<uint16_t>(disasm_cursor + offset));
         break;
     }
-    case 0x0D: {
-        uint16_t off = read_word();
-        std::snprintf(out, n, "$%04X,%s", static_cast<uint16_t>(disasm_cursor + off), "PCR");
-        extra_cycles = 5;
-        break;
+    case F::extended_indirect: std::snprintf(text, n, "$%04X", read_word()); break;
     }
-    case 0x11: std::snprintf(out, n, "[,%c++]", r); extra_cycles = 6; break;
-    case 0x13: std::snprintf(out, n, "[,--%c]", r); extra_cycles = 6; break;
-    case 0x14: std::snprintf(out, n, "[,%c]", r); extra_cycles = 3; break;
-    case 0x15: std::snprintf(out, n, "[B,%c]", r); extra_cycles = 4; break;
-    case 0x16: std::snprintf(out, n, "[A,%c]", r); extra_cycles = 4; break;
-    case 0x18: {
-        uint8_t off = read_byte();
-        std::snprintf(out, n, "[$%02X,%c]", off, r);
-        extra_cycles = 4;
-        break;
-    }
-    case 0x19: {
-        uint16_t off = read_word();
-        std::snprintf(out, n, "[$%04X,%c]", off, r);
-        extra_cycles = 7;
-        break;
-    }
-    case 0x1B: std::snprintf(out, n, "[D,%c]", r); extra_cycles = 7; break;
-    case 0x1C: {
-        int8_t off = static_cast<int8_t>(read_byte());
-        std::snprintf(out, n, "[$%04X,%s]", static_cast<uint16_t>(disasm_cursor + off), "PCR");
-        extra_cycles = 4;
-        break;
-    }
-    case 0x1D: {
-        uint16_t off = read_word();
-        std::snprintf(out, n, "[$%04X,%s]", static_cast<uint16_t>(disasm_cursor + off), "PCR");
-        extra_cycles = 8;
-        break;
-    }
-    case 0x1F: {
-        uint16_t address = read_word();
-        std::snprintf(out, n, "[$%04X]", address);
-        extra_cycles = 5;
-        break;
-    }
-    default:  // the undefined forms: $07 $0A $0E $0F and $10 $12 $17 $1A $1E
-        std::snprintf(out, n, "invalid");
-        extra_cycles = (post & 0x10) ? 3 : 0;
-        break;
-    }
+    if (form.indirect) std::snprintf(operand_text, sizeof operand_text, "[%s]", text);
+    else std::snprintf(operand_text, sizeof operand_text, "%s", text);
 }
 
 // PSHS/PSHU list bit 7 first, PULS/PULU bit 0 first; each register adds
@@ -164,7 +126,7 @@ uint16_t disassemble_instruction(uint16_t address, char* line) {
     if (b == 0x10 || b == 0x11) {
         // A prefix followed by another prefix is listed alone; the next line
         // starts at the second one.
-        uint8_t next = mem_read(disasm_cursor);
+        uint8_t next = mem_peek(disasm_cursor);
         if (next != 0x10 && next != 0x11) {
             disasm_cursor = static_cast<uint16_t>(disasm_cursor + 1);
             append(bytes_text, sizeof bytes_text, "%02X", next);

@@ -1,5 +1,5 @@
 // One-line 6809 disassembly of the emulated address space, read through the
-// processor's memory hook.
+// processor's side-effect-free peek (mem_peek).
 #pragma once
 
 #include <cstdint>

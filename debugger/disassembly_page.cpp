@@ -93,8 +93,8 @@ void open_disassembly_page()
 {
     emulation_paused = 1;
     {
-        // The listing reads memory through the processor's hook, between
-        // two processor steps.
+        // The listing peeks at memory (no side effect) between two
+        // processor steps, so that it sees one state of it.
         EmulationLock emulation;
         PanelLock lock;
         label_button(image_medium_first, message(msg_first));

@@ -162,7 +162,24 @@ TEST(FloatTranscendental, Log) {
     auto near1 = random_args(42, 500, [](std::mt19937_64& r) { return uniform(r, 0.5L, 2.0L); });
     args.insert(args.end(), near1.begin(), near1.end());
     for (long double x : {1.0L, 2.0L, 0.5L, 10.0L, 1.0000001L, 0.9999999L, 1e-38L, 1.7e38L}) args.push_back(num(x));
-    run_unary("LOG", "ft_log", [](long double x) { return std::log(x); }, args, st);
+    run_unary("LOG", "ft_log", [](long double x) { return std::log(x); }, args, st, kTwoUlps);
+}
+
+// Around 1, where ln x is small and any digit lost would show: every
+// power of 2 away from 1 on both sides, and the edges of the table's
+// steps (1/64 apart).
+TEST(FloatTranscendental, LogNearOne) {
+    Stats st;
+    std::vector<Num> args;
+    for (int k = 1; k <= 32; ++k) {
+        args.push_back(num(1.0L + std::ldexp(1.0L, -k)));
+        args.push_back(num(1.0L - std::ldexp(1.0L, -k)));
+    }
+    for (int j = 0; j <= 128; ++j)
+        for (long double d : {-1e-9L, 0.0L, 1e-9L}) args.push_back(num(0.5L + j / 128.0L + d));
+    auto near1 = random_args(45, 2000, [](std::mt19937_64& r) { return uniform(r, 0.97L, 1.03L); });
+    args.insert(args.end(), near1.begin(), near1.end());
+    run_unary("LOG", "ft_log", [](long double x) { return std::log(x); }, args, st, kTwoUlps);
 }
 
 TEST(FloatTranscendental, DomainErrors) {

@@ -1,6 +1,6 @@
 * KAVREL BASIC, internal ROM bank 1 ($0000-$3FFF): program editing and
-* text, PRINT USING, the transcendental functions. Reached from bank 0
-* through FAR1 and the entry table at $0010 (basic.inc).
+* text, PRINT USING. Reached from bank 0 through FAR1 and the entry table
+* at $0010 (basic.inc).
 
         INCLUDE "include/kavrel.inc"
         INCLUDE "basic/basic.inc"
@@ -19,19 +19,10 @@
         JMP edit_line           ; B1_EDIT       (editor.inc)
         JMP error_message       ; B1_ERRMSG     (messages.inc)
         JMP print_using         ; B1_USING      (using.inc)
-        JMP ft_sin              ; B1_SIN        (ftrans.inc)
-        JMP ft_cos              ; B1_COS
-        JMP ft_tan              ; B1_TAN
-        JMP ft_atn              ; B1_ATN
-        JMP ft_exp              ; B1_EXP
-        JMP ft_log              ; B1_LOG
-        JMP ft_pow              ; B1_POW
         JMP tokenize_line       ; B1_TOKENIZE   (tokenize.inc)
-        JMP ft_sqr              ; B1_SQR        (ftrans.inc)
-        ASSERT *==B1_SQR+3,"the entry table does not match basic.inc"
+        ASSERT *==B1_TOKENIZE+3,"the entry table does not match basic.inc"
 
         INCLUDE "basic/float.inc"
-        INCLUDE "basic/ftrans.inc"
         INCLUDE "basic/tokenize.inc"
         INCLUDE "basic/edit.inc"
         INCLUDE "basic/editor.inc"

@@ -21,6 +21,30 @@ std::atomic<int> mouse_button_down{0};
 
 namespace {
 
+// A press of the pen button that no read has seen, and when (host time, in
+// samples): a read more than a second later no longer sees it.
+std::atomic<bool> pen_press_unseen{false};
+std::atomic<uint64_t> pen_pressed_at{0};
+constexpr uint64_t unseen_pen_press_life = audio_sample_rate;
+
+}  // namespace
+
+void pen_button_pressed()
+{
+    pen_pressed_at = samples_run;
+    pen_press_unseen = true;
+}
+
+bool pen_button_read()
+{
+    const bool unseen = pen_press_unseen.exchange(false) && samples_run - pen_pressed_at <= unseen_pen_press_life;
+    return unseen || mouse_button_down.load(std::memory_order_relaxed) == 1;
+}
+
+void pen_button_forget() { pen_press_unseen = false; }
+
+namespace {
+
 uint8_t& stored(uint16_t address) { return io_registers[io_index(address)]; }
 
 constexpr uint8_t timer_flag = 0x01;
@@ -80,8 +104,7 @@ uint8_t io_peek(uint16_t address)
         return flags == 0 ? 0 : static_cast<uint8_t>(flags | 0x80);
     }
     case 0xE7C3:
-        return static_cast<uint8_t>(0x80 | (mouse_button_down.load(std::memory_order_relaxed) != 0 ? 0x02 : 0) |
-                                    stored(address));
+        return static_cast<uint8_t>(0x80 | (pen_button_read() ? 0x02 : 0) | stored(address));
     case 0xE7C6:
         return static_cast<uint8_t>(timer_count >> 11);
     case 0xE7C7:

@@ -112,6 +112,7 @@ void machine_reset()
 {
     key_state.fill(key_released);
     key_queue_clear();
+    pen_button_forget();
     rom_bank = 0;
     joystick_directions = 0xFF;
     joystick_buttons = 0xC0;

@@ -30,7 +30,7 @@ void light_pen_position(bool store)
 void light_pen_button()
 {
     cpu.set_A(3);
-    if (mouse_button_down.load() == 1) {
+    if (pen_button_read()) {
         cpu.set_A(0);
         cpu.CC |= CC_Z | CC_C;
     }

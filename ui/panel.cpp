@@ -101,6 +101,7 @@ void on_mouse_press()
         // Over the picture with nothing open: the light pen's button.
         press_origin = PressOrigin::picture;
         mouse_button_down = 1;
+        pen_button_pressed();
     }
     // Every press ends a pause, also one set with the PAUSE key.
     emulation_paused = 0;

@@ -581,6 +581,27 @@ TEST_F(SnakeGame, SpaceStartsAGameAndTheSnakeRunsRight)
     EXPECT_NE(text_at(16, 8, 24), "JOYSTICK 0 OR ARROW KEYS");
 }
 
+// A press let go before the game has looked (a few milliseconds, as a
+// program types, between two runs of the machine) still starts a game,
+// from the space bar as from the fire button.
+TEST_F(SnakeGame, AShortPressStartsAGame)
+{
+    for (bool fire : {false, true}) {
+        SCOPED_TRACE(fire ? "fire" : "space");
+        SetUp();
+        if (fire) {
+            joystick_event(joystick_0_fire, pressed);
+            joystick_event(joystick_0_fire, released);
+        } else {
+            press_key(key_space);
+            release_key(key_space);
+        }
+        headless_run_frames(25);
+        EXPECT_NE(text_at(16, 8, 24), "JOYSTICK 0 OR ARROW KEYS");
+        EXPECT_EQ(var("head_row"), 12);
+    }
+}
+
 TEST_F(SnakeGame, JoystickAndArrowsTurnIt)
 {
     start_game();
@@ -742,6 +763,21 @@ TEST_F(PaintDisk, ThePenDrawsStrokesInTheColourInUse)
     headless_run_frames(2);
     pen(60, 4, false);
     EXPECT_EQ(colour_at(60, 4), 4);
+}
+
+// A click on the colour bar let go before the program has looked (a few
+// milliseconds, between two runs of the machine) still takes the colour.
+TEST_F(PaintDisk, AShortClickOnTheBarTakesTheColour)
+{
+    pen(9 * 20 + 5, 193, true);
+    pen_button_pressed();
+    pen(9 * 20 + 5, 193, false);
+    headless_run_frames(2);
+    pen(40, 150, true);
+    headless_run_frames(2);
+    pen(40, 150, false);
+    headless_run_frames(2);
+    EXPECT_EQ(colour_at(40, 150), 9);
 }
 
 TEST_F(PaintDisk, CClearsThePage)

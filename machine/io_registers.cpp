@@ -64,6 +64,25 @@ uint8_t beam_bits()
     return bits;
 }
 
+// $E7C8 (the held flag), $E7CC and $E7CD (the joystick ports, or the
+// registers behind them): when `seen`, the presses kept for a reader are
+// seen by this read; else it only looks.
+uint8_t keyboard_port(uint16_t address, bool seen)
+{
+    switch (address) {
+    case 0xE7C8:
+        return seen ? key_held_flag_read() : key_held_flag_peek();
+    case 0xE7CC:
+        if (!(stored(0xE7CE) & port_direct_bit))
+            return stored(address);
+        return seen ? joystick_directions_read() : joystick_directions_peek();
+    default:
+        if (!(stored(0xE7CF) & port_direct_bit))
+            return stored(address);
+        return static_cast<uint8_t>(dac_level | (seen ? joystick_buttons_read() : joystick_buttons_peek()));
+    }
+}
+
 }  // namespace
 
 uint8_t io_read(uint16_t address)
@@ -71,13 +90,9 @@ uint8_t io_read(uint16_t address)
     machine_catch_up();
     switch (address) {
     case 0xE7C8:
-        return key_held_flag_read();
     case 0xE7CC:
-        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_read() : stored(address);
     case 0xE7CD:
-        if (stored(0xE7CF) & port_direct_bit)
-            return static_cast<uint8_t>(dac_level | joystick_buttons_read());
-        return stored(address);
+        return keyboard_port(address, true);
     case 0xE7DA: {
         const uint8_t value = io_peek(address);
         // The index register counts on in 8 bits; only its low 5 bits address.
@@ -112,13 +127,9 @@ uint8_t io_peek(uint16_t address)
     case 0xE7CA:
         return beam_line >= 200 ? 2 : 0;
     case 0xE7C8:
-        return key_held_flag_peek();
     case 0xE7CC:
-        return (stored(0xE7CE) & port_direct_bit) ? joystick_directions_peek() : stored(address);
     case 0xE7CD:
-        if (stored(0xE7CF) & port_direct_bit)
-            return static_cast<uint8_t>(dac_level | joystick_buttons_peek());
-        return stored(address);
+        return keyboard_port(address, false);
     case 0xE7CE:
         return 4;
     case 0xE7DA:

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "machine/run_loop.h"
+#include "shell/common/text_typing.h"
 #include "shell/messages.h"
 
 namespace {
@@ -31,7 +32,7 @@ void run_silent_clock()
     while (silent_clock_running.load()) {
         {
             std::lock_guard<std::recursive_mutex> lock(silent_clock_mutex);
-            audio_callback(nullptr, buffer.data(), audio_buffer_samples);
+            program_audio_callback(nullptr, buffer.data(), audio_buffer_samples);
         }
         next += period;
         const auto now = std::chrono::steady_clock::now();
@@ -43,6 +44,12 @@ void run_silent_clock()
 
 }  // namespace
 
+void program_audio_callback(void* user_data, unsigned char* buffer, int length)
+{
+    text_typing_step();
+    audio_callback(user_data, buffer, length);
+}
+
 void start_audio()
 {
     if (SDL_Init(SDL_INIT_AUDIO) < 0)
@@ -52,7 +59,7 @@ void start_audio()
     wanted.format = AUDIO_U8;
     wanted.channels = 1;
     wanted.samples = audio_buffer_samples;
-    wanted.callback = audio_callback;
+    wanted.callback = program_audio_callback;
     wanted.userdata = nullptr;
     // Each failing step is reported and start-up goes on with the next.
     const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;

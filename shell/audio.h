@@ -8,6 +8,10 @@ void start_audio();
 // Stops whichever drives the machine.
 void stop_audio();
 
+// The audio callback the program gives the sound device (and the silent
+// clock): the text being typed (a paste) moves on, then the buffer runs.
+void program_audio_callback(void* user_data, unsigned char* buffer, int length);
+
 // When no sound device can be opened, a thread of the program's own runs the
 // audio callback at the sound card's pace instead (the samples are dropped).
 void start_silent_clock();

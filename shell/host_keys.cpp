@@ -21,10 +21,11 @@
 #include "machine/reset.h"
 #include "shell/app.h"
 #include "shell/common/key_layout.h"
+#include "shell/common/text_typing.h"
 #include "shell/key_translation.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
-#include "shell/snapshots.h"
+#include "shell/host_shortcuts.h"
 
 int last_key_sym = 0;
 int last_key_code = 0;
@@ -53,7 +54,7 @@ void light_target(bool joystick, int index, bool down)
 
 void release_code(int code)
 {
-    if (!snapshot_key(code, false))
+    if (!host_shortcut_key(code, false))
         release_host_code(code, light_target);
 }
 
@@ -66,6 +67,8 @@ void press_code(int sym, int code)
     if ((sym == SDLK_ESCAPE || sym == SDLK_PAUSE) && mapping_page_open())
         return;
     if (sym == SDLK_ESCAPE) {
+        // A paste being typed stops too.
+        text_typing_clear();
         machine_reset();
         emulation_paused = 0;
         return;
@@ -90,7 +93,7 @@ void press_code(int sym, int code)
     }
     emulation_paused = 0;
     interface_calls.host_key_pressed();
-    if (!snapshot_key(code, true))
+    if (!host_shortcut_key(code, true))
         press_host_code(code, light_target);
 }
 

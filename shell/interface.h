@@ -28,6 +28,7 @@ enum UiMode : int {
     ui_cartridge_list = ui_media_lists + 2,
     ui_options_menu = 1003,
     ui_snapshot_list = 1004,
+    ui_text_list = 1005,
 };
 extern std::atomic<int> ui_mode;
 

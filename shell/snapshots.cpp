@@ -100,12 +100,6 @@ void step_back()
     next_rewind_step = SDL_GetTicks() + rewind_step_ms;
 }
 
-// A TO9+ key or joystick function the layouts give the host key to.
-bool mapped(int code)
-{
-    return key_map[code & 0xFF] != key_none || joystick_map[code & 0xFF] != joystick_function_none;
-}
-
 }  // namespace
 
 void save_snapshot_now()
@@ -184,28 +178,16 @@ void restore_last_snapshot()
     restore_snapshot_now(files.front().name);
 }
 
-bool snapshot_key(int code, bool down)
+void rewind_key(bool down)
 {
-    if ((code != host_key_save_snapshot && code != host_key_restore_snapshot && code != host_key_rewind) || mapped(code))
-        return false;
-    if (code == host_key_rewind) {
-        if (down && !rewind_held) {
-            rewind_held = true;
-            emulation_paused = 1;
-            step_back();
-        } else if (!down && rewind_held) {
-            rewind_held = false;
-            emulation_paused = 0;
-        }
-        return true;
+    if (down && !rewind_held) {
+        rewind_held = true;
+        emulation_paused = 1;
+        step_back();
+    } else if (!down && rewind_held) {
+        rewind_held = false;
+        emulation_paused = 0;
     }
-    if (!down)
-        return true;
-    if (code == host_key_save_snapshot)
-        save_snapshot_now();
-    else
-        restore_last_snapshot();
-    return true;
 }
 
 void snapshots_idle()

@@ -12,17 +12,16 @@
 
 #include "machine/snapshot.h"
 
-// The host keys (host key codes: PC set-1 scan codes) that no TO9+ key uses
-// in the standard layout: F6 saves a snapshot, F7 restores the newest one,
-// F8 held rewinds. A layout that gives one of them to a TO9+ key or a
-// joystick function takes it over.
+// The host keys (host key codes: PC set-1 scan codes; shell/host_shortcuts.h
+// has them all): F6 saves a snapshot, F7 restores the newest one, F8 held
+// rewinds.
 constexpr int host_key_save_snapshot = 64;
 constexpr int host_key_restore_snapshot = 65;
 constexpr int host_key_rewind = 66;
 
-// Acts on a press or release of host key `code` when it is one of the
-// three and no layout uses it; false when the key is not theirs.
-bool snapshot_key(int code, bool down);
+// The rewind key pressed (the machine steps back a second, and more while
+// it is held) or released (the machine runs on from there).
+void rewind_key(bool down);
 
 // Saves the machine into a new file of the snapshot folder, named by the
 // date and time ("2026-03-05_14-30-00.kvs"); the status bar shows its name,

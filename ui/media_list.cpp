@@ -20,6 +20,7 @@
 #include "ui/panel.h"
 #include "ui/status_bar.h"
 #include "shell/audio.h"
+#include "shell/paste.h"
 #include "shell/snapshots.h"
 
 std::array<std::string, media_name_slots> media_names{};
@@ -55,7 +56,9 @@ bool ends_with_ignoring_case(const std::string& name, const char* suffix)
 std::vector<std::string> snapshot_rows;
 
 bool is_snapshot_list(int kind) { return kind == snapshot_list_kind; }
-bool is_list(int kind) { return (kind >= 0 && kind <= 2) || is_snapshot_list(kind); }
+bool is_text_list(int kind) { return kind == text_list_kind; }
+bool is_media_kind(int kind) { return kind >= 0 && kind < static_cast<int>(media_suffixes.size()); }
+bool is_list(int kind) { return is_media_kind(kind) || is_snapshot_list(kind) || is_text_list(kind); }
 
 // Fills media_names and media_count with the snapshot folder's files,
 // newest first, and snapshot_rows with what their rows show.
@@ -86,6 +89,12 @@ bool more_than_one_page() { return list_end < media_count || list_first > 0; }
 
 void open_chosen(int kind, const char* name)
 {
+    if (is_text_list(kind)) {
+        // The list closes first: the typing may open a box of its own.
+        ui_mode = ui_none;
+        type_text_file(name);
+        return;
+    }
     // A file that cannot be a medium of the kind is refused as it is
     // chosen, and what was loaded stays.
     if (const int refusal = media_refusal(kind, name)) {
@@ -113,7 +122,9 @@ void open_chosen(int kind, const char* name)
 
 }  // namespace
 
-void scan_media_dir(const char* folder, const char* suffix)
+void scan_media_dir(const char* folder, const char* suffix) { scan_media_dir(folder, {suffix}); }
+
+void scan_media_dir(const char* folder, std::initializer_list<const char*> suffixes)
 {
     media_count = 0;
     std::error_code error;
@@ -125,8 +136,11 @@ void scan_media_dir(const char* folder, const char* suffix)
         if (error)
             break;
         std::string name = entry->path().filename().string();
-        if (ends_with_ignoring_case(name, suffix))
-            media_names[media_count++] = std::move(name);
+        for (const char* suffix : suffixes)
+            if (ends_with_ignoring_case(name, suffix)) {
+                media_names[media_count++] = std::move(name);
+                break;
+            }
     }
     // Plain byte order: upper-case letters before lower-case ones.
     std::sort(media_names.begin(), media_names.begin() + media_count);
@@ -152,8 +166,13 @@ void open_media_list(int kind)
     if (!is_list(kind))
         return;
     const bool snapshots = is_snapshot_list(kind);
+    // The snapshot and text lists come from the options menu: they open
+    // under "Options", with their title as their first row.
+    const bool under_options = !is_media_kind(kind);
     if (snapshots)
         scan_snapshots();
+    else if (is_text_list(kind))
+        scan_media_dir(media_folder, {text_file_suffixes[0], text_file_suffixes[1]});
     else
         scan_media_dir(media_folder, media_suffixes[kind]);
     if (media_count < 1)
@@ -181,14 +200,14 @@ void open_media_list(int kind)
         shown.push_back(snapshots ? snapshot_rows[i] : shown_name(media_names[i]));
         measure(shown.back());
     }
-    const char* heading = message(snapshots ? msg_restore_snapshot : msg_unload);
-    if (snapshots)
+    const char* heading = message(snapshots ? msg_restore_snapshot : is_text_list(kind) ? msg_type_text_file : msg_unload);
+    if (under_options)
         measure(heading);
     // The narrowest box whose rows show `widest` pixels of text; the
     // snapshot list stands at the right, under "Options".
     const int needed = widest + list_row_margin - text_field_visible(0);
     const int width = std::clamp(needed, list_width, std::max(list_width, settings.window_width));
-    const int left = snapshots ? settings.window_width - width - 2 : status_icon_x(status_hotspots[kind]);
+    const int left = under_options ? settings.window_width - width - 2 : status_icon_x(status_hotspots[kind]);
     const int x = std::max(0, std::min(left, settings.window_width - width));
     const RowLayout rows = list_rows(width);
 
@@ -197,9 +216,9 @@ void open_media_list(int kind)
     list.box = PageBox::plain;
     const int row_count = 1 + n + (pages ? 1 : 0);
     list.place = make_rect(x, status_bar_height, width, rows_box_height(rows, row_count, list_margin));
-    // The heading: "[unload]", or the snapshot list's title, which does nothing.
+    // The heading: "[unload]", or the list's title, which does nothing.
     std::function<void()> unload;
-    if (!snapshots)
+    if (!under_options)
         unload = [kind] { open_chosen(kind, unload_name); };
     list.elements.push_back(row_element(rows, 0, heading, unload, true));
     for (int j = 0; j < n; ++j) {
@@ -222,6 +241,21 @@ void open_snapshot_list()
     open_media_list(snapshot_list_kind);
     if (media_count < 1)
         tell_no_snapshot();
+}
+
+void open_text_file_list()
+{
+    list_first = 0;
+    open_media_list(text_list_kind);
+    if (media_count >= 1)
+        return;
+    MessageBoxText box;
+    box.title = message(msg_type_text_file);
+    box.lines = {message(msg_no_text_file)};
+    box.width = 300;
+    box.height = 90;
+    box.wrap = true;
+    interface_calls.show_message_box(box);
 }
 
 std::string snapshot_row_text(const std::string& file_name, std::time_t written)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 #include "shell/interface.h"
@@ -33,8 +34,10 @@ extern int list_end;
 extern const std::array<const char*, 3> media_suffixes;
 
 // Fills media_names and media_count with the names in the folder that end
-// with the suffix (letter case ignored), at most 500, then sorts them.
+// with the suffix (letter case ignored), or with one of the suffixes, at
+// most 500, then sorts them.
 void scan_media_dir(const char* folder, const char* suffix);
+void scan_media_dir(const char* folder, std::initializer_list<const char*> suffixes);
 
 // Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
 // current page; sets ui_mode to ui_media_lists + kind. Without files nothing
@@ -53,3 +56,9 @@ void open_snapshot_list();
 // What the list shows of a snapshot file: the date it was written and the
 // media it names.
 std::string snapshot_row_text(const std::string& file_name, std::time_t written);
+
+// "Type a text file": a list of the same kind, the .bas and .txt files of
+// the media folder; a press on one types it on the emulated keyboard (as a
+// paste does). With none it does not open, and a box says so.
+constexpr int text_list_kind = ui_text_list - ui_media_lists;
+void open_text_file_list();

@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
+#include "shell/paste.h"
 #include "shell/snapshots.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
@@ -26,12 +27,18 @@ PressOrigin press_origin = PressOrigin::none;
 
 namespace {
 
-// "Save snapshot" acts at once: the menu closes first, so that a box the
-// save opens stays.
+// "Save snapshot" and "Paste" act at once: the menu closes first, so that
+// a box they open stays.
 void save_snapshot_row()
 {
     ui_mode = ui_none;
     save_snapshot_now();
+}
+
+void paste_row()
+{
+    ui_mode = ui_none;
+    paste_clipboard();
 }
 
 // Each row's label; the rows that open a page or a list end with "...".
@@ -46,6 +53,8 @@ constexpr std::array<MenuRowLabel, options_menu_rows> options_menu_labels = {{
     {msg_disassembly, true},
     {msg_save_snapshot, false},
     {msg_restore_snapshot, true},
+    {msg_paste, false},
+    {msg_type_text_file, true},
 }};
 
 constexpr int menu_row_height = 16;
@@ -59,6 +68,8 @@ std::array<MenuAction, options_menu_rows> options_menu_pages = {
     open_disassembly_page,
     save_snapshot_row,
     open_snapshot_list,
+    paste_row,
+    open_text_file_list,
 };
 
 bool strictly_inside(int px, int py, int x, int y, int w, int h)

@@ -7,7 +7,7 @@
 
 // Latin-1 texts, French first: entry language * messages_per_language + n
 // is message n.
-constexpr int messages_per_language = 80;
+constexpr int messages_per_language = 112;
 extern const std::array<const char*, 2 * messages_per_language> MessageTable;
 
 // The messages by number; 11 to 13 are the tape service's
@@ -81,9 +81,27 @@ enum MessageNumber : int {
     msg_medium_missing = 73,
     msg_no_snapshot = 74,
     msg_snapshot_restored = 75,
+    msg_paste = 76,
+    msg_type_text_file = 77,
+    msg_screenshot = 78,
+    msg_fullscreen = 79,
+    msg_characters_skipped = 80,  // a format: the number skipped
+    msg_clipboard_empty = 81,
+    msg_text_too_long = 82,
+    msg_text_file_unreadable = 83,
+    msg_no_text_file = 84,
+    msg_screenshot_saved = 85,
+    msg_screenshot_not_written = 86,
+    msg_fast_forward = 87,
+    msg_new_tape = 88,
+    msg_new_disk = 89,
+    msg_parent_folder = 90,
+    msg_medium_not_made = 91,
+    msg_medium_made = 92,
+    msg_no_clipboard = 93,
 };
 
-// Message n in the current language ("" for a number outside 0..79).
+// Message n in the current language ("" for a number outside the table).
 const char* message(int n);
 
 // The About box's first line: the project's version and its build day.

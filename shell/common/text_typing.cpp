@@ -1,7 +1,9 @@
 #include "shell/common/text_typing.h"
 
+#include <cstdio>
 #include <deque>
 
+#include "firmware/trap_points.h"
 #include "machine/firmware_images.h"
 #include "machine/keyboard.h"
 #include "machine/memory_map.h"
@@ -22,9 +24,9 @@ constexpr long long hold_frames = 2;
 constexpr long long gap_frames = 2;
 // The longest wait after an ENT for the firmware to ask for a key again.
 constexpr long long enter_wait_limit_frames = 250;
-// The open firmware's flag "the key-in routine waits for a key", $6051 in
+// The open firmware's flag "the key-in routine waits for a key", in
 // system RAM ($6000-$9FFF is ram bank 1).
-constexpr uint16_t key_wait_address = 0x6051;
+constexpr uint16_t key_wait_address = firmware_points::key_wait;
 constexpr std::size_t key_wait_flag = 0x4000 + (key_wait_address - 0x6000);
 
 struct Stroke {
@@ -131,7 +133,7 @@ std::optional<TypingKey> typing_key_for(char32_t ch)
     return std::nullopt;
 }
 
-std::u32string text_typing_queue(std::string_view text)
+std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_count)
 {
     count_frames();
     if (strokes.empty()) {
@@ -143,6 +145,8 @@ std::u32string text_typing_queue(std::string_view text)
     }
     long long frame = strokes.empty() ? clock_frames : strokes.back().frame + gap_frames;
     std::u32string skipped;
+    if (skipped_count)
+        *skipped_count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const char32_t ch = next_character(text, i);
         const bool lf_after_cr = after_cr && ch == '\n';
@@ -153,6 +157,8 @@ std::u32string text_typing_queue(std::string_view text)
         if (!choice) {
             if (skipped.find(ch) == std::u32string::npos)
                 skipped += ch;
+            if (skipped_count)
+                ++*skipped_count;
             continue;
         }
         const std::size_t first_stroke = strokes.size();
@@ -207,4 +213,90 @@ void text_typing_clear()
             press(stroke.key, false);
     strokes.clear();
     after_cr = false;
+}
+
+std::u32string untypable_characters(std::string_view text, std::size_t* count)
+{
+    std::u32string skipped;
+    if (count)
+        *count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t ch = next_character(text, i);
+        if (typing_key_for(ch))
+            continue;
+        if (count)
+            ++*count;
+        if (skipped.find(ch) == std::u32string::npos)
+            skipped += ch;
+    }
+    return skipped;
+}
+
+std::vector<TypingStroke> text_typing_plan(std::string_view text)
+{
+    // The queue as it stands is put aside, and the text queued alone.
+    const std::deque<Stroke> saved = strokes;
+    const long long saved_clock = clock_frames, saved_delay = delay_frames, saved_waiting = waiting_since;
+    const uint32_t saved_seen = clock_seen;
+    const bool saved_caps = queued_caps, saved_enter = queued_enter, saved_cr = after_cr;
+    strokes.clear();
+    after_cr = false;
+    text_typing_queue(text);
+    std::vector<TypingStroke> plan;
+    const long long start = strokes.empty() ? 0 : strokes.front().frame;
+    for (const Stroke& stroke : strokes)
+        plan.push_back({stroke.frame - start, stroke.key, stroke.down});
+    strokes = saved;
+    clock_frames = saved_clock;
+    clock_seen = saved_seen;
+    delay_frames = saved_delay;
+    waiting_since = saved_waiting;
+    queued_caps = saved_caps;
+    queued_enter = saved_enter;
+    after_cr = saved_cr;
+    return plan;
+}
+
+std::string utf8_of(std::u32string_view characters)
+{
+    std::string out;
+    for (char32_t ch : characters) {
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out += static_cast<char>(0xE0 | (ch >> 12));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (ch >> 18));
+            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string named_characters(std::u32string_view characters, bool latin1)
+{
+    std::string out;
+    for (char32_t ch : characters) {
+        if (!out.empty())
+            out += ' ';
+        const bool latin1_picture = (ch > 0x20 && ch < 0x7F) || (ch > 0xA0 && ch <= 0xFF);
+        const bool picture = latin1_picture || (!latin1 && ch > 0xFF && ch != 0xFEFF && (ch < 0xD800 || ch > 0xDFFF));
+        if (latin1 && latin1_picture) {
+            out += static_cast<char>(ch);
+        } else if (picture) {
+            out += utf8_of(std::u32string_view(&ch, 1));
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+            out += code;
+        }
+    }
+    return out;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The emulated key that gives a character and whether it needs SHIFT
 // (letters are given by caps lock instead, see text_typing_queue).
@@ -24,8 +25,31 @@ std::optional<TypingKey> typing_key_for(char32_t ch);
 
 // Queues TEXT after what is still being typed. Characters the keyboard
 // cannot type are skipped; they are returned (each once, in order of
-// first appearance) so that the front end can say so.
-std::u32string text_typing_queue(std::string_view text);
+// first appearance) so that the front end can say so, and, with
+// `skipped_count`, how many were skipped in all.
+std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_count = nullptr);
+
+// The characters text_typing_queue would skip in TEXT (each once, in order
+// of first appearance) and, with `count`, how many it would skip in all,
+// without queuing anything.
+std::u32string untypable_characters(std::string_view text, std::size_t* count = nullptr);
+
+// One press or release of an emulated key as the typing plans it: due at
+// typing frame `frame` (counted from the first stroke of the text).
+struct TypingStroke {
+    long long frame;
+    int key;
+    bool down;
+};
+// What typing TEXT from an empty queue would do, without queuing it.
+std::vector<TypingStroke> text_typing_plan(std::string_view text);
+
+// The characters as UTF-8.
+std::string utf8_of(std::u32string_view characters);
+// The characters named one after the other, separated by spaces, in UTF-8
+// (for a terminal) or in Latin-1 (for the interface): a control character,
+// a space, or in Latin-1 one that it lacks, is named by its code ("U+0009").
+std::string named_characters(std::u32string_view characters, bool latin1);
 
 // Delivers the presses and releases that are due. Call it between runs of
 // the machine, at least once a frame: the pace counts emulated frames, and

@@ -1,13 +1,14 @@
-// The headless runner's --type text: any bytes plan key events that are
-// each pressed, then released, in order; that never reach Escape (a reset)
-// or Pause; and that give every character the keyboard can type a press.
-#include <SDL.h>
-
+// The headless runner's --type text (the typing the window's paste uses):
+// any bytes plan emulated key events that are each pressed, then released,
+// in order; that are all keys of the TO9+ keyboard; and that give every
+// character the keyboard can type a press.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
+
+#include "machine/keyboard.h"
 
 #include "fuzz_support.h"
 #include "tools/headless/headless.h"
@@ -40,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<HeadlessKeyEvent> plan = headless_typing_plan(text);
-    std::map<std::pair<int, int>, long long> held;  // key -> frame of its press
+    std::map<int, long long> held;  // key -> frame of its press
     long long last_frame = 0;
     std::size_t presses = 0;
     for (const HeadlessKeyEvent& e : plan) {
-        FUZZ_CHECK(e.sym != SDLK_ESCAPE && e.sym != SDLK_PAUSE);
+        FUZZ_CHECK(e.key >= 0 && e.key < emulated_key_count);
         FUZZ_CHECK(e.frame >= 0);
-        const std::pair<int, int> key{e.sym, e.scancode};
+        const int key = e.key;
         if (e.down) {
             FUZZ_CHECK(held.count(key) == 0);  // pressed again before its release
             held[key] = e.frame;
@@ -60,12 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     }
     FUZZ_CHECK(held.empty());  // nothing is left held
-    // each character with a key gives at least one press, at most three
-    // (caps lock, shift, the key); one without gives none
+    // In ASCII text each character with a key gives at least one press, at
+    // most three (caps lock, shift, the key), CR LF being one line end; one
+    // without gives none. (Other bytes may make UTF-8 characters.)
     std::size_t typeable = 0;
-    for (unsigned char c : text)
+    bool ascii = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        ascii = ascii && c < 0x80;
+        if (c == '\n' && i > 0 && text[i - 1] == '\r')
+            continue;
         typeable += has_key[c];
-    FUZZ_CHECK(presses >= typeable);
-    FUZZ_CHECK(presses <= 3 * typeable);
+    }
+    if (ascii) {
+        FUZZ_CHECK(presses >= typeable);
+        FUZZ_CHECK(presses <= 3 * typeable);
+    }
     return 0;
 }

@@ -228,6 +228,32 @@ TEST(HeadlessCommand, TypesAFileWithEveryCharacterBasicNeedsAndPrintsTheScreen)
         EXPECT_TRUE(contains_line(lines, "> " + line)) << line << "\n" << out;
 }
 
+// A character the TO9+ keyboard cannot type is skipped, never silently:
+// the warning counts them all and names each once, from --type and
+// --type-file alike; the rest is typed.
+TEST(HeadlessCommand, CharactersTheKeyboardCannotTypeAreNamedOnTheErrorOutput)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    {
+        std::ofstream file(dir / "typed.txt", std::ios::binary);
+        file << "C \xe2\x82\xac| 3\r\n";  // the euro sign and a bar
+    }
+    int status = -1;
+    const std::string out = run_tool(dir,
+                                     "--frames 900 --type-at 60 --type '" + std::string(monitor_key) +
+                                         "A 1|~`\\n' --type-file " + (dir / "typed.txt").string() + " --screen-text",
+                                     status);
+    EXPECT_EQ(exit_code(status), 0);
+    EXPECT_NE(file_text(dir / "stderr.txt")
+                  .find("kavrel-headless: 5 characters skipped, which the TO9+ keyboard cannot type: | ~ ` \xe2\x82\xac"),
+              std::string::npos)
+        << file_text(dir / "stderr.txt");
+    const std::vector<std::string> lines = lines_of(out);
+    EXPECT_TRUE(contains_line(lines, "> A 1")) << out;
+    EXPECT_TRUE(contains_line(lines, "> C  3")) << out;
+}
+
 TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)
 {
     ScratchDirectory scratch("kavrel-headless", false);

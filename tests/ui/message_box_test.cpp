@@ -68,7 +68,8 @@ TEST_F(UiTest, MessagesFollowTheLanguage)
     EXPECT_STREQ(message(50), "SDL error");
     EXPECT_STREQ(message(63), "");
     EXPECT_STREQ(message(64), "Save snapshot");
-    EXPECT_STREQ(message(79), "");
+    EXPECT_STREQ(message(76), "Paste");
+    EXPECT_STREQ(message(messages_per_language - 1), "");
     EXPECT_STREQ(message(messages_per_language), "");
     // A damaged language value reads the French table instead of running off it.
     settings.language = 7;

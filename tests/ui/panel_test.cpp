@@ -250,12 +250,13 @@ protected:
     std::array<MenuAction, options_menu_rows> saved_{};
 };
 
-TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsSixRows)
+TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsRows)
 {
-    const std::string rows[2][6] = {
+    const std::string rows[2][options_menu_rows] = {
         {"Param\xe8tres...", "Clavier...", "Manettes...", "D\xe9sassemblage...", "Sauver un instantan\xe9",
-         "Restaurer un instantan\xe9..."},
-        {"Settings...", "Keyboard...", "Joysticks...", "Disassembly...", "Save snapshot", "Restore snapshot..."},
+         "Restaurer un instantan\xe9...", "Coller", "Taper un fichier texte..."},
+        {"Settings...", "Keyboard...", "Joysticks...", "Disassembly...", "Save snapshot", "Restore snapshot...",
+         "Paste", "Type a text file..."},
     };
     for (const int language : {0, 1}) {
         settings.language = language;
@@ -264,8 +265,8 @@ TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsSixRows)
         EXPECT_EQ(panel_rect.x, 672 - 178);
         EXPECT_EQ(panel_rect.y, 20);
         EXPECT_EQ(panel_rect.w, 176);
-        EXPECT_EQ(panel_rect.h, 106);
-        for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(panel_rect.h, 16 * options_menu_rows + 10);
+        for (int k = 0; k < options_menu_rows; ++k) {
             const std::string& row = rows[language][k];
             int ink = 0;
             EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 4 + 16 * k, 161, 14), row.c_str(), font_sans_11, false,
@@ -283,7 +284,8 @@ TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsSixRows)
 
 TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
 {
-    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>, record_row<4>, record_row<5>};
+    options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>, record_row<4>,
+                          record_row<5>, record_row<6>, record_row<7>};
     struct Case {
         int x, y, row;  // row -1: no row is chosen
         bool inside;    // outside the menu's box a press closes it
@@ -292,8 +294,9 @@ TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
         {600, 21, 0, true},    {600, 39, 0, true},    {600, 40, 1, true},    {495, 55, 1, true},
         {669, 56, 2, true},    {600, 71, 2, true},    {600, 72, 3, true},    {600, 87, 3, true},
         {600, 88, 4, true},    {600, 103, 4, true},   {600, 104, 5, true},   {600, 119, 5, true},
-        {600, 120, -1, true},  {600, 125, -1, true},  {494, 30, -1, false},  {670, 30, -1, false},
-        {600, 126, -1, false},
+        {600, 120, 6, true},   {600, 135, 6, true},   {600, 136, 7, true},   {600, 151, 7, true},
+        {600, 152, -1, true},  {600, 157, -1, true},  {494, 30, -1, false},  {670, 30, -1, false},
+        {600, 158, -1, false},
     };
     for (const Case& c : cases) {
         open_menu();

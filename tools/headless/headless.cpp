@@ -17,6 +17,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "shell/app.h"
+#include "shell/common/text_typing.h"
 #include "shell/host_keys.h"
 #include "shell/settings.h"
 #include "shell/audio.h"
@@ -29,131 +30,25 @@ namespace {
 HeadlessTotals totals;
 std::vector<uint8_t>* recorded_sound = nullptr;
 
-struct KeyStroke {
-    long long frame;  // due when the frame count reaches this, plus key_delay
-    bool down;
-    int sym;
-    int scancode;
-    bool after_enter = false;  // the first stroke of the key after an ENT
+// Texts waiting for their frame, then handed to the typing (the one the
+// window's paste uses): it types each character with the keys, SHIFT and
+// caps lock it needs, and after an ENT waits until the firmware waits for a
+// key again.
+struct PendingText {
+    std::string text;
+    long long at_frame;
 };
-std::deque<KeyStroke> pending_keys;
-// Frames every pending stroke has been put off by, waiting for the
-// firmware after an ENT.
-long long key_delay = 0;
-long long waiting_since = -1;
-// Caps lock as it will be once the pending strokes are delivered, and
-// whether the last key queued was ENT.
-bool queued_caps = true;
-bool queued_enter = false;
-
-// A line ended by ENT may take the firmware a while (BASIC runs a direct
-// command, and drops the keys typed meanwhile): the key after an ENT waits
-// until the open firmware's key-in routine waits for a key again, for at
-// most this long.
-constexpr long long enter_wait_limit_frames = 250;
-// The open firmware's flag "the key-in routine waits for a key", in system
-// RAM ($6000-$9FFF is ram bank 1).
-constexpr uint16_t key_wait_address = firmware_points::key_wait;
-constexpr std::size_t key_wait_flag = 0x4000 + (key_wait_address - 0x6000);
-
-// With the maker's firmware there is no such flag to look at: no wait.
-bool firmware_waits_for_key()
-{
-    return loaded_firmware != FirmwareSource::open_firmware || ram[key_wait_flag] != 0;
-}
-
-// Frames a key is held, and frames between two keys: the firmware's key
-// poll sees every press at this pace.
-constexpr int hold_frames = 2;
-constexpr int gap_frames = 2;
-
-constexpr int shift_key = 81;
-constexpr int caps_lock_key = 80;
-constexpr int enter_key = 70;
-
-// A host (sym, scancode) pair that the key translation turns into the host
-// key code `code`: searched, so that it follows whatever the translation is.
-std::optional<std::pair<int, int>> host_event_for_code(int code)
-{
-    for (int sym : {0, static_cast<int>(SDLK_KP0), static_cast<int>(SDLK_NUMLOCK)}) {
-        for (int scancode = 0; scancode < 256; ++scancode) {
-            if ((host_key_code(sym, scancode) & 0xFF) == code)
-                return std::pair{sym, scancode};
-        }
-    }
-    return std::nullopt;
-}
-
-// The host key that the current layout maps to emulated key k, and that
-// reaches the keyboard rather than a joystick.
-std::optional<std::pair<int, int>> host_event_for_key(int k)
-{
-    for (int code = 0; code < 256; ++code) {
-        if (key_map[code] != k)
-            continue;
-        if (joystick_map[code] != joystick_function_none && settings.joystick_priority == 0)
-            continue;
-        if (auto event = host_event_for_code(code))
-            return event;
-    }
-    return std::nullopt;
-}
-
-// A key giving character ch that a host key reaches, whether it needs
-// SHIFT, and that host key. Several keys may give the same character (the
-// digits are also on the keypad, which drives the joysticks).
-struct KeyChoice {
-    int key;
-    bool shifted;
-    std::pair<int, int> host;
-};
-
-std::optional<KeyChoice> key_for_character(unsigned char ch)
-{
-    if (ch == '\n') {
-        if (auto host = host_event_for_key(enter_key))
-            return KeyChoice{enter_key, false, *host};
-        return std::nullopt;
-    }
-    for (bool shifted : {false, true}) {
-        for (int k = 0; k < 80; ++k) {
-            if (key_codes[(shifted ? 80 : 0) + k] != ch)
-                continue;
-            if (auto host = host_event_for_key(k))
-                return KeyChoice{k, shifted, *host};
-        }
-    }
-    return std::nullopt;
-}
-
-bool is_letter(unsigned char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-
-void queue_tap(long long& frame, std::pair<int, int> event)
-{
-    pending_keys.push_back({frame, true, event.first, event.second});
-    pending_keys.push_back({frame + hold_frames, false, event.first, event.second});
-    frame += hold_frames + gap_frames;
-}
+std::deque<PendingText> pending_texts;
 
 void deliver_due_keys()
 {
-    while (!pending_keys.empty() && pending_keys.front().frame + key_delay <= totals.frames) {
-        const KeyStroke stroke = pending_keys.front();
-        if (stroke.after_enter && !firmware_waits_for_key()) {
-            if (waiting_since < 0)
-                waiting_since = totals.frames;
-            if (totals.frames - waiting_since < enter_wait_limit_frames) {
-                key_delay = totals.frames + 1 - stroke.frame;
-                return;
-            }
-        }
-        waiting_since = -1;
-        pending_keys.pop_front();
+    while (!pending_texts.empty() && pending_texts.front().at_frame <= totals.frames) {
+        text_typing_queue(pending_texts.front().text);
+        pending_texts.pop_front();
+    }
+    if (text_typing_active()) {
         EmulationLock lock;
-        if (stroke.down)
-            on_key_down(stroke.sym, stroke.scancode);
-        else
-            on_key_up(stroke.sym, stroke.scancode);
+        text_typing_step();
     }
 }
 
@@ -173,7 +68,8 @@ bool headless_start(const HeadlessConfig& config)
     if (!config.working_directory.empty() && chdir(config.working_directory.c_str()) != 0)
         return false;
     totals = {};
-    pending_keys.clear();
+    pending_texts.clear();
+    text_typing_clear();
     install_interface();
     start_up_machine_and_window();
     if (config.cpu_speed > 0)
@@ -243,65 +139,27 @@ void headless_run_frames(long long frames) { run_frames_until(frames, nullptr); 
 
 bool headless_run_until(bool (*done)(), long long max_frames) { return run_frames_until(max_frames, done); }
 
-bool headless_firmware_waits_for_key() { return loaded_firmware == FirmwareSource::open_firmware && ram[key_wait_flag] != 0; }
+bool headless_firmware_waits_for_key()
+{
+    // The open firmware's flag, in system RAM ($6000-$9FFF is ram bank 1).
+    constexpr std::size_t key_wait_flag = 0x4000 + (firmware_points::key_wait - 0x6000);
+    return loaded_firmware == FirmwareSource::open_firmware && ram[key_wait_flag] != 0;
+}
 
-bool headless_typing() { return !pending_keys.empty(); }
+bool headless_typing() { return !pending_texts.empty() || text_typing_active(); }
 
 std::vector<HeadlessKeyEvent> headless_typing_plan(std::string_view text)
 {
-    const std::deque<KeyStroke> saved = pending_keys;
-    const long long saved_delay = key_delay;
-    const bool saved_caps = queued_caps;
-    const bool saved_enter = queued_enter;
-    pending_keys.clear();
-    headless_type(text, 0);
     std::vector<HeadlessKeyEvent> plan;
-    for (const KeyStroke& stroke : pending_keys)
-        plan.push_back({stroke.frame, stroke.down, stroke.sym, stroke.scancode});
-    pending_keys = saved;
-    key_delay = saved_delay;
-    queued_caps = saved_caps;
-    queued_enter = saved_enter;
+    for (const TypingStroke& stroke : text_typing_plan(text))
+        plan.push_back({stroke.frame, stroke.down, stroke.key});
     return plan;
 }
 
-void headless_type(std::string_view text, long long at_frame)
+std::u32string headless_type(std::string_view text, long long at_frame)
 {
-    if (pending_keys.empty()) {
-        key_delay = 0;
-        queued_caps = caps_lock == 1;
-        queued_enter = false;
-    }
-    long long frame = std::max(at_frame - key_delay, pending_keys.empty() ? 0 : pending_keys.back().frame + gap_frames);
-    // Caps lock is on after power-on; track it to type either case.
-    bool& caps = queued_caps;
-    for (unsigned char ch : text) {
-        auto choice = key_for_character(ch);
-        if (!choice)
-            continue;
-        const std::size_t first_stroke = pending_keys.size();
-        bool shifted = choice->shifted;
-        if (is_letter(ch)) {
-            const bool want_caps = ch >= 'A' && ch <= 'Z';
-            if (want_caps != caps) {
-                if (auto lock = host_event_for_key(caps_lock_key))
-                    queue_tap(frame, *lock);
-                caps = want_caps;
-            }
-            shifted = false;  // caps lock gives the case
-        }
-        std::optional<std::pair<int, int>> shift;
-        if (shifted)
-            shift = host_event_for_key(shift_key);
-        if (shift)
-            pending_keys.push_back({frame, true, shift->first, shift->second});
-        queue_tap(frame, choice->host);
-        if (shift)
-            pending_keys.push_back({frame - gap_frames, false, shift->first, shift->second});
-        if (queued_enter)
-            pending_keys[first_stroke].after_enter = true;
-        queued_enter = ch == '\n';
-    }
+    pending_texts.push_back({std::string(text), at_frame});
+    return untypable_characters(text);
 }
 
 double HeadlessTotals::nominal_multiple() const

@@ -40,17 +40,19 @@ bool headless_run_until(bool (*done)(), long long max_frames);
 // The open firmware's key-in routine waits for a key (GETC's flag at $6051).
 bool headless_firmware_waits_for_key();
 
-// Queues TEXT to be typed from frame `at_frame` on (counted from start).
-// '\n' is Enter.
-void headless_type(std::string_view text, long long at_frame);
+// Queues TEXT (UTF-8) to be typed from frame `at_frame` on (counted from
+// start), after what is queued before it, through the typing the window's
+// paste uses: a line break (LF, CR LF or CR) is ENT. Returns the characters
+// the TO9+ keyboard cannot type, which are skipped (each once).
+std::u32string headless_type(std::string_view text, long long at_frame);
 
-// What typing TEXT now would queue, without queuing it: the key events in
-// order (for checks of the typing itself).
+// What typing TEXT would do, without queuing it: the presses and releases
+// of emulated keys in order, their frames counted from the first (for
+// checks of the typing itself).
 struct HeadlessKeyEvent {
     long long frame;
     bool down;
-    int sym;
-    int scancode;
+    int key;
 };
 std::vector<HeadlessKeyEvent> headless_typing_plan(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include "machine/run_loop.h"
 #include "services/media.h"
 #include "shell/app.h"
+#include "shell/common/text_typing.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "tools/headless/headless.h"
@@ -24,9 +25,11 @@ namespace {
 const char usage_text[] =
     "usage: kavrel-headless [options]\n"
     "  --frames N        frames to run (default 100)\n"
-    "  --type TEXT       type TEXT on the emulated keyboard (\\n is ENT)\n"
+    "  --type TEXT       type TEXT (UTF-8) on the emulated keyboard (\\n is ENT)\n"
     "  --type-file FILE  type the text of FILE (a line break is ENT); after an ENT\n"
-    "                    the next key waits until the firmware waits for a key\n"
+    "                    the next key waits until the firmware waits for a key;\n"
+    "                    characters the keyboard cannot type are skipped and\n"
+    "                    named on the error output\n"
     "  --type-at F       start typing at frame F (default 0)\n"
     "  --tape NAME       put the tape software/NAME in the recorder\n"
     "  --disk NAME       put the disk software/NAME in the drive\n"
@@ -244,8 +247,15 @@ int main(int argc, char** argv)
     std::vector<uint8_t> samples;
     if (!sound.empty())
         headless_record_sound(&samples);
-    if (!text.empty())
+    if (!text.empty()) {
+        // A character the TO9+ keyboard cannot type is skipped, never silently.
+        std::size_t count = 0;
+        const std::u32string skipped = untypable_characters(text, &count);
+        if (count > 0)
+            std::fprintf(stderr, "kavrel-headless: %zu character%s skipped, which the TO9+ keyboard cannot type: %s\n",
+                         count, count == 1 ? "" : "s", named_characters(skipped, false).c_str());
         headless_type(text, type_at);
+    }
     headless_run_frames(frames);
     headless_record_sound(nullptr);
     const HeadlessTotals& totals = headless_totals();

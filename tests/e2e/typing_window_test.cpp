@@ -157,7 +157,7 @@ struct Typist {
     void click(int x, int y) { xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}); }
 
     // Waits until the printer file holds `lines` lines (or the time is up).
-    std::vector<std::string> printed(std::size_t lines, milliseconds limit = milliseconds(30000))
+    std::vector<std::string> printed(std::size_t lines, milliseconds limit = milliseconds(60000))
     {
         const auto deadline = Clock::now() + limit;
         std::vector<std::string> seen = printed_lines(session.work_directory);

@@ -153,7 +153,7 @@ TEST(FloatTranscendental, Exp) {
     auto small = random_args(40, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 0); });
     args.insert(args.end(), small.begin(), small.end());
     for (long double x : {0.0L, 1.0L, -1.0L, 88.0L, -88.0L, 1e-30L}) args.push_back(num(x));
-    run_unary("EXP", "ft_exp", [](long double x) { return std::exp(x); }, args, st);
+    run_unary("EXP", "ft_exp", [](long double x) { return std::exp(x); }, args, st, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Log) {
@@ -209,7 +209,7 @@ Num power(FloatMachine& m, long double x, long double y, long* cycles = nullptr)
     m.set_fac(num(y));
     long c = m.call("ft_pow");
     if (cycles) *cycles += c;
-    return m.fac();
+    return m.carry() ? Num{} : m.fac();  // (FAC is not a number after an error)
 }
 
 TEST(FloatTranscendental, PowerExactCases) {
@@ -288,13 +288,11 @@ TEST(FloatTranscendental, PowerAccuracy) {
         ASSERT_FALSE(m.carry()) << (double)x << "^" << (double)y;
         long double u = ulps(got, exact);
         worst = std::max(worst, u);
-        // The error grows with |y ln x| (ln x is good to about 1.5 units):
-        // 4 units plus 1.5 per unit of it.
-        long double allowed = 4 + 1.5L * std::fabs(to_long_double(num(y)) * std::log(to_long_double(num(x))));
-        ASSERT_LE(u, allowed) << (double)x << "^" << (double)y << " got " << describe(got);
+        ASSERT_LE(u, kTwoUlps) << (double)x << "^" << (double)y << " got " << describe(got);
     }
     std::printf("  ^    worst %.2f ulp, %6ld cycles\n", (double)worst, cycles / n);
     // A negative base to a whole power: the sign from the power's parity.
+    worst = 0;
     for (int k = 0; k < 200; ++k) {
         long double x = -uniform(rng, 0.5L, 1.5L);
         long double y = std::round(uniform(rng, -40000, 40000));
@@ -303,9 +301,38 @@ TEST(FloatTranscendental, PowerAccuracy) {
         Num got = power(m, x, y);
         ASSERT_FALSE(m.carry()) << (double)x << "^" << (double)y;
         EXPECT_EQ(got.neg, exact < 0) << (double)x << "^" << (double)y;
-        EXPECT_LE(ulps(got, exact), 4 + 1.5L * std::fabs(y * std::log(std::fabs(to_long_double(num(x))))))
-            << (double)x << "^" << (double)y;
+        // ln |x| is good to 2^-38 of itself near 1, y ln |x| to 2^-44 of
+        // itself: the error grows with |y ln x| (up to 85 here).
+        long double big = std::fabs(y * std::log(std::fabs(to_long_double(num(x)))));
+        long double u = ulps(got, exact);
+        worst = std::max(worst, u);
+        EXPECT_LE(u, kTwoUlps + big / 32) << (double)x << "^" << (double)y;
     }
+    std::printf("  (-x)^n worst %.2f ulp\n", (double)worst);
+}
+
+// Whole powers with a result the format holds come out exact, 1.5^100
+// within two units, and 10^38 as the number nearest to it (which PRINT
+// shows as 1E+38).
+TEST(FloatTranscendental, PowerGoals) {
+    FloatMachine m;
+    struct Whole {
+        long double x, y;
+    };
+    for (const Whole& c : std::vector<Whole>{{3, 5}, {7, 11}, {10, 5}, {10, 8}, {10, 9}, {2, 31}, {5, 13}, {0.5L, 40},
+                                             {-3, 7}, {1.25L, 7}, {6, 12}}) {
+        long double exact = std::pow(c.x, c.y);
+        Num got = power(m, c.x, c.y);
+        EXPECT_EQ(got, num(exact)) << (double)c.x << "^" << (double)c.y << " got " << describe(got);
+    }
+    Num p = power(m, 1.5L, 100);
+    EXPECT_LE(ulps(p, std::pow(1.5L, 100.0L)), kTwoUlps) << describe(p);
+    std::printf("  1.5^100 %.2f ulp\n", (double)ulps(p, std::pow(1.5L, 100.0L)));
+    Num t = power(m, 10, 38);
+    EXPECT_EQ(t, num(1e38L)) << describe(t);
+    m.set_fac(t);
+    m.call("fp_to_text");
+    EXPECT_EQ(m.buffer_text(kNumBuf), " 1E+38");
 }
 
 TEST(FloatTranscendental, StackUse) {

@@ -433,6 +433,7 @@ void restore_picture()
     // from memory as it was then, which this process never saw: the frame
     // is not shown, and the next shown one is drawn whole.
     frame_drawing = FrameDrawing::not_shown;
+    frame_superseded = false;
     line_visible = 0;
     drawing_from_top = false;
     invalidate_picture();

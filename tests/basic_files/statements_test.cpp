@@ -589,7 +589,7 @@ TEST_F(FileStatements, TextFilesOfEveryLineEndReadLineByLine)
     ASSERT_TRUE(enter("NEW"));
     ASSERT_TRUE(enter_lines({"10 OPEN \"I\",#1,\"README.TXT\"", "20 WHILE NOT EOF(1):LINE INPUT #1,L$:N=N+1:WEND",
                              "30 CLOSE #1:PRINT N;L$"}));
-    EXPECT_EQ(output("RUN", 6000), " 16 Both load at $A000 and start there.\n");
+    EXPECT_EQ(output("RUN", 6000), " 18 Both load at $A000 and start there.\n");
 }
 
 // The BASIC programs of the sample disk and tape load, draw and play, wait

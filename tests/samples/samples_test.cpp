@@ -173,6 +173,15 @@ TEST(SampleFiles, DiskBootsAndListsItsFiles)
     EXPECT_EQ(entries[3].header.file_type, file_type_data);
     EXPECT_EQ(text_of(content.data(), 20), "KAVREL SAMPLE DISK\r\r");
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 0);
+    // Each line fits on one row of the 40-column screen when a program
+    // prints it: a line of 40 would leave an empty row under it, and a
+    // longer one would break a word.
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < content.size(); ++i)
+        if (content[i] == '\r') {
+            EXPECT_LT(i - line_start, 40u) << text_of(content.data() + line_start, i - line_start);
+            line_start = i + 1;
+        }
 }
 
 // The BASIC programs are the listings of data/software, lines ended by CR,

@@ -165,6 +165,13 @@ const char* web_media_name(int kind)
 
 const char* web_open(int kind, const char* name)
 {
+    // A file that cannot be a medium of the kind is refused, as the
+    // desktop's media list refuses it: the drive keeps what it held, and
+    // the page shows the message that says why.
+    if (const int refusal = media_refusal(kind, name)) {
+        pending_message = refusal;
+        return web_media_name(kind);
+    }
     switch (kind) {
     case 0: open_tape(name); break;
     case 1: open_disk(name); break;

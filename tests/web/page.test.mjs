@@ -149,9 +149,17 @@ test('pasted text is typed, and what the keyboard cannot type is named', async (
 test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async () => {
   const context = await browser.newContext();
   const page = await openPage(context);
-  const disk = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-')), 'my disk.fd');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-'));
+  const disk = path.join(folder, 'my disk.fd');
   fs.copyFileSync(path.join(site, 'software', 'paint.fd'), disk);
+  // A file that no disk can be is refused, as on the desktop: the drive
+  // stays as it was, and the notice says why.
+  const junk = path.join(folder, 'junk.fd');
+  fs.writeFileSync(junk, Buffer.alloc(1000, 7));
   await page.click('.drive-button[data-kind="1"]');
+  await page.setInputFiles('#media-file', junk);
+  await page.waitForFunction(() => /Disquette refusée/.test(document.querySelector('#notice').textContent));
+  assert.equal(await page.textContent('.drive-name[data-kind="1"]'), '');
   await page.setInputFiles('#media-file', disk);
   await page.waitForFunction(() => document.querySelector('.drive-name[data-kind="1"]').textContent.startsWith('my disk.fd'));
   await startBasic(page);

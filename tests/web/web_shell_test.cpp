@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/machine_settings.h"
+#include "services/cartridge.h"
+#include "services/disk.h"
+#include "services/formats/cartridge.h"
 #include "shell/common/key_layout.h"
 #include "shell/common/text_typing.h"
 #include "web/browser_keys.h"
+#include "support/scratch_directory.h"
 #include "web/web_machine.h"
 
 namespace {
@@ -150,4 +156,41 @@ TEST_F(WebShellTest, TypedTextReachesTheFirmwareAndEndsWithItsKeysReleased)
     EXPECT_FALSE(text_typing_active());
     for (int k = 0; k < emulated_key_count; ++k)
         EXPECT_EQ(key_state[static_cast<std::size_t>(k)], key_released) << k;
+}
+
+// A file chosen in the page that cannot be a medium of its drive is
+// refused as the desktop refuses it: the drive keeps what it held, and the
+// message that says why waits for the page.
+TEST_F(WebShellTest, AFileThatCannotBeOfItsKindIsRefusedAndTheDriveKeepsWhatItHeld)
+{
+    ScratchDirectory scratch("web-media");
+    std::filesystem::create_directory("software");
+    const auto write = [](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(std::string("software/") + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<uint8_t> cartridge(cartridge_bank_size, 0x12);
+    std::string problem;
+    ASSERT_TRUE(write_cartridge_header(cartridge, "GOOD", 0x0000, problem)) << problem;
+    write("good.fd", std::vector<uint8_t>(327680, 0));
+    write("short.fd", std::vector<uint8_t>(1000, 7));
+    write("good.rom", cartridge);
+    write("junk.rom", std::vector<uint8_t>(cartridge_bank_size, 0x12));
+    web_take_message();
+
+    EXPECT_EQ(std::string(web_open(1, "good.fd")), "good.fd");
+    EXPECT_EQ(web_take_message(), -1);
+    EXPECT_EQ(std::string(web_open(1, "short.fd")), "good.fd");
+    EXPECT_EQ(web_take_message(), message_not_a_disk);
+    EXPECT_EQ(std::string(web_open(2, "junk.rom")), "");
+    EXPECT_EQ(web_take_message(), message_not_a_cartridge);
+    EXPECT_EQ(std::string(web_open(2, "good.rom")), "good.rom");
+    EXPECT_EQ(std::string(web_open(2, "junk.rom")), "good.rom");
+    EXPECT_EQ(web_take_message(), message_not_a_cartridge);
+    // Any file may be a tape.
+    EXPECT_EQ(std::string(web_open(0, "short.fd")), "short.fd");
+    EXPECT_EQ(web_take_message(), -1);
+    web_open(0, "");
+    web_open(1, "");
+    web_open(2, "");
 }

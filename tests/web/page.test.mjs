@@ -217,3 +217,32 @@ test('a file saved on a disk is still there after a reload', async () => {
   await waitForScreen(page, /^10 PRINT "KEPT"/m);
   await context.close();
 });
+
+test('a file saved just before a reload, or before the tab is closed, is kept', async () => {
+  const context = await browser.newContext();
+  let page = await openPage(context);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  await page.click('.drive-button[data-kind="1"]');
+  await page.click('#media-list button.name:text("paint.fd")');
+  await page.click('.drive-button[data-kind="1"]');
+  await page.uncheck('#media-protection');
+  await page.click('#media-panel .close');
+  await startBasic(page);
+  // No time for the page's regular keeping: the reload comes at once.
+  await typeKeys(page, '10 PRINT "AT ONCE"\nSAVE "ATONCE"\n', 0);
+  await waitForScreen(page, /SAVE "ATONCE"\s*\nOk/);
+  await page.reload();
+  await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null);
+  await startBasic(page);
+  await typeKeys(page, 'LOAD "ATONCE"\nLIST\n', 0);
+  await waitForScreen(page, /^10 PRINT "AT ONCE"/m);
+  await typeKeys(page, '20 PRINT "CLOSED"\nSAVE "CLOSED"\n', 0);
+  await waitForScreen(page, /SAVE "CLOSED"\s*\nOk/);
+  await page.close({ runBeforeUnload: true });
+  page = await openPage(context);
+  await startBasic(page);
+  await typeKeys(page, 'LOAD "CLOSED"\nLIST\n', 0);
+  await waitForScreen(page, /^20 PRINT "CLOSED"/m);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});

@@ -130,9 +130,39 @@ function fileTime(name) {
   }
 }
 
+// A page that ends (a reload, a closed tab) ends before IndexedDB has taken
+// what was last written: the media changed since they were last kept then
+// go into local storage at once, which keeps what it is given, and reach
+// the store at the next visit. A copy there is dropped once the store has
+// the same bytes.
+const pendingKey = 'kavrel.pending.';
+
 async function keepMedium(name) {
-  savedTimes.set(name, fileTime(name));
+  const time = fileTime(name);
+  savedTimes.set(name, time);
   await putMedium({ name, data: kavrel.FS.readFile(mediaPath(name)) });
+  if (fileTime(name) !== time) return;
+  try {
+    localStorage.removeItem(pendingKey + name);
+  } catch {
+    // No local storage: nothing was put there.
+  }
+}
+
+function keepChangedMediaAtOnce() {
+  for (const names of mediaNames) {
+    for (const name of names) {
+      if (fileTime(name) === savedTimes.get(name)) continue;
+      const data = kavrel.FS.readFile(mediaPath(name));
+      let bytes = '';
+      for (let at = 0; at < data.length; at += 8192) bytes += String.fromCharCode(...data.subarray(at, at + 8192));
+      try {
+        localStorage.setItem(pendingKey + name, bytes);
+      } catch {
+        // Too large for local storage, or none: the store's copy only.
+      }
+    }
+  }
 }
 
 // Media the machine wrote to since they were last kept go to the store.
@@ -161,6 +191,26 @@ for (const record of (await storedMedia()) ?? []) {
   if (kindOf(record.name) < 0) continue;
   placeMedium(record.name, record.data);
   savedTimes.set(record.name, fileTime(record.name));
+}
+// What the last visit left in local storage as it ended is newer.
+try {
+  const pending = [];
+  for (let i = 0; i < localStorage.length; ++i) {
+    const key = localStorage.key(i);
+    if (key?.startsWith(pendingKey)) pending.push(key);
+  }
+  for (const key of pending) {
+    const name = key.slice(pendingKey.length);
+    const bytes = localStorage.getItem(key) ?? '';
+    if (kindOf(name) >= 0) {
+      placeMedium(name, Uint8Array.from(bytes, (c) => c.charCodeAt(0)));
+      await keepMedium(name);
+    } else {
+      localStorage.removeItem(key);
+    }
+  }
+} catch (error) {
+  console.warn(error);
 }
 
 // ---- the machine ------------------------------------------------------------
@@ -742,7 +792,9 @@ const samplesPlaced = firstVisit ? placeSamples().catch((error) => console.warn(
 // page is left.
 setInterval(() => { keepChangedMedia().catch((error) => console.warn(error)); }, 1000);
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden') keepChangedMedia().catch(() => {});
+  if (document.visibilityState !== 'hidden') return;
+  keepChangedMediaAtOnce();
+  keepChangedMedia().catch(() => {});
 });
 
 // ---- what the tests may ask the page ----------------------------------------------

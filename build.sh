@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
 
-run_packages=(g++ cmake make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev ttf-bitstream-vera)
+run_packages=(g++ cmake make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev libpng-dev ttf-bitstream-vera)
 test_packages=(libgtest-dev xvfb xdotool clang libclang-rt-14-dev)
 # The web page: Debian's Emscripten (and Node.js, which it runs on); its
 # tests drive Debian's Chromium with playwright-core from npm.

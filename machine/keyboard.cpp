@@ -126,6 +126,7 @@ bool any_code_key_held()
 }  // namespace
 
 uint64_t samples_run = 0;
+std::atomic<bool> key_repeat_suspended{false};
 uint64_t keyboard_next_event = no_event;
 
 void key_event(int k)
@@ -191,7 +192,7 @@ void keyboard_timer_due()
     if (samples_run >= repeat_at) {
         // A repeat is offered only when nothing waits, so that a program
         // busy elsewhere does not find a run of them once the key is up.
-        if (repeat_key != key_none && held(repeat_key) && nothing_waits())
+        if (repeat_key != key_none && held(repeat_key) && nothing_waits() && !key_repeat_suspended.load())
             offer_code(repeat_code);
         repeat_at = repeat_key != key_none ? samples_run + repeat_interval_samples : no_event;
     }

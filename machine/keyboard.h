@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "machine/snapshot_format.h"
@@ -35,6 +36,10 @@ void key_queue_clear();
 // the releases held for a reader are timed by it.
 extern uint64_t samples_run;
 extern uint64_t keyboard_next_event;  // samples_run at the next timed event
+// While set (the host runs the machine faster than the sound card's clock:
+// fast-forward), a held key does not repeat: its samples no longer follow
+// the host's time, and a key held for a moment would repeat at once.
+extern std::atomic<bool> key_repeat_suspended;
 void keyboard_timer_due();
 // Once per sample run.
 inline void keyboard_sample()

@@ -15,6 +15,7 @@
 #include "machine/run_loop.h"
 #include "machine/video.h"
 #include "services/media.h"
+#include "shell/fast_forward.h"
 #include "shell/game_controllers.h"
 #include "shell/host_keys.h"
 #include "shell/messages.h"
@@ -68,6 +69,7 @@ void exit_without_display()
     if (shut_down_done)
         return;
     emulation_paused = 1;
+    keep_windowed_size_in_settings();
     save_settings();
     std::_Exit(1);
 }
@@ -126,7 +128,8 @@ void handle_event(const SDL_Event& event)
             on_key_up(event.key.keysym.sym, event.key.keysym.scancode);
         break;
     case SDL_MOUSEMOTION:
-        on_mouse_motion(event.motion.x, event.motion.y);
+        // In full screen the window's part stands in the display's middle.
+        on_mouse_motion(event.motion.x - window_offset_x(), event.motion.y - window_offset_y());
         break;
     case SDL_MOUSEBUTTONDOWN:
         interface_calls.mouse_pressed();
@@ -135,7 +138,9 @@ void handle_event(const SDL_Event& event)
         interface_calls.mouse_released();
         break;
     case SDL_VIDEORESIZE:
-        set_window_size(event.resize.w, event.resize.h);
+        // Full screen keeps its size until it is left.
+        if (!full_screen())
+            set_window_size(event.resize.w, event.resize.h);
         break;
     default:
         on_game_controller_event(event);
@@ -172,6 +177,7 @@ void run_event_loop()
             EmulationLock lock;
             got_event = SDL_PollEvent(&event) != 0;
             snapshots_idle();
+            fast_forward_idle();
             interface_calls.idle();
         }
         if (!got_event) {
@@ -278,6 +284,7 @@ void shut_down()
 {
     emulation_paused = 1;
     stop_audio();
+    keep_windowed_size_in_settings();
     save_settings();
     shut_down_done = true;
     close_game_controllers();

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "machine/keyboard.h"
 #include "machine/run_loop.h"
 #include "shell/common/text_typing.h"
 #include "shell/messages.h"
@@ -23,16 +24,38 @@ std::thread silent_clock;
 // lock, so that an EmulationLock may be taken inside another.
 std::recursive_mutex silent_clock_mutex;
 std::atomic<bool> silent_clock_running{false};
+// Fast-forward: the clock runs buffer after buffer without waiting.
+std::atomic<bool> clock_fast{false};
+// Whether the sound device was opened (it is paused while fast-forward runs).
+bool device_open = false;
+// Main-thread takers of the emulation lock waiting for it: the fast clock
+// lets them in between two buffers.
+std::atomic<int> lock_waiters{0};
 
 void run_silent_clock()
 {
     std::array<uint8_t, audio_buffer_samples> buffer{};
     const auto period = std::chrono::microseconds(1000000LL * audio_buffer_samples / audio_sample_rate);
+    const auto pause = std::chrono::microseconds(50);
     auto next = std::chrono::steady_clock::now();
     while (silent_clock_running.load()) {
         {
-            std::lock_guard<std::recursive_mutex> lock(silent_clock_mutex);
+            // Tried rather than waited for: a thread that stops the clock
+            // while it holds the lock can then join this one.
+            std::unique_lock<std::recursive_mutex> lock(silent_clock_mutex, std::defer_lock);
+            while (!lock.try_lock()) {
+                if (!silent_clock_running.load())
+                    return;
+                std::this_thread::sleep_for(pause);
+            }
             program_audio_callback(nullptr, buffer.data(), audio_buffer_samples);
+        }
+        if (clock_fast.load()) {
+            // As fast as the host allows, but the main thread's events get in.
+            while (lock_waiters.load() > 0 && silent_clock_running.load())
+                std::this_thread::sleep_for(pause);
+            next = std::chrono::steady_clock::now();
+            continue;
         }
         next += period;
         const auto now = std::chrono::steady_clock::now();
@@ -65,6 +88,7 @@ void start_audio()
     const bool audio = SDL_OpenAudio(&wanted, nullptr) >= 0;
     if (!audio)
         show_sdl_error(sdl_error_audio_open);
+    device_open = audio;
     if (audio)
         SDL_PauseAudio(0);
     else
@@ -96,8 +120,10 @@ void stop_silent_clock()
 // between two samples, whichever of them drives the machine.
 void lock_emulation()
 {
+    ++lock_waiters;
     SDL_LockAudio();
     silent_clock_mutex.lock();
+    --lock_waiters;
 }
 
 void unlock_emulation()
@@ -105,3 +131,23 @@ void unlock_emulation()
     silent_clock_mutex.unlock();
     SDL_UnlockAudio();
 }
+
+void set_fast_forward(bool on)
+{
+    if (clock_fast.load() == on)
+        return;
+    clock_fast = on;
+    key_repeat_suspended = on;
+    if (!device_open)
+        return;  // the silent clock drives the machine already
+    // The sound device stays silent meanwhile; the clock runs the machine.
+    if (on) {
+        SDL_PauseAudio(1);
+        start_silent_clock();
+    } else {
+        stop_silent_clock();
+        SDL_PauseAudio(0);
+    }
+}
+
+bool fast_forwarding() { return clock_fast.load(); }

@@ -17,6 +17,13 @@ void program_audio_callback(void* user_data, unsigned char* buffer, int length);
 void start_silent_clock();
 void stop_silent_clock();
 
+// Fast-forward: while on, the machine runs buffer after buffer as fast as
+// the host allows, on the silent clock's thread, without sound (a sound
+// device is paused meanwhile) and without key repeat; off, it runs at the
+// sound card's pace again. Any thread.
+void set_fast_forward(bool on);
+bool fast_forwarding();
+
 // Main-thread code that touches machine state (reset key, media loading,
 // key events, pages that change settings) holds this lock, so that it never
 // overlaps a processor step: the audio callback runs under the same lock.

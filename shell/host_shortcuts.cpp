@@ -4,8 +4,11 @@
 
 #include "machine/keyboard.h"
 #include "shell/common/key_layout.h"
+#include "shell/fast_forward.h"
 #include "shell/paste.h"
+#include "shell/screenshot.h"
 #include "shell/snapshots.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -17,11 +20,14 @@ struct HostShortcut {
     void (*release)();
 };
 
-constexpr std::array<HostShortcut, 4> shortcuts = {{
+constexpr std::array<HostShortcut, 7> shortcuts = {{
     {host_key_save_snapshot, save_snapshot_now, nullptr},
     {host_key_restore_snapshot, restore_last_snapshot, nullptr},
     {host_key_rewind, [] { rewind_key(true); }, [] { rewind_key(false); }},
     {host_key_paste, paste_clipboard, nullptr},
+    {host_key_fast_forward, [] { fast_forward_key(true); }, [] { fast_forward_key(false); }},
+    {host_key_fullscreen, toggle_full_screen, nullptr},
+    {host_key_screenshot, save_screenshot_now, nullptr},
 }};
 
 }  // namespace

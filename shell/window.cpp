@@ -41,6 +41,49 @@ constexpr int status_bar_settling_copies = 4;
 // Set while the window caption says that the video mode failed.
 bool fallback_caption_shown = false;
 
+// Full screen: the display's whole surface, of which screen_surface is the
+// part that holds the status bar and the picture (a surface over the same
+// pixels, centred); null in a window, where screen_surface is the
+// display's surface itself. The window's size before, kept for the
+// settings file and for leaving full screen.
+SDL_Surface* full_screen_surface = nullptr;
+int block_x = 0;
+int block_y = 0;
+int windowed_width = 0;
+int windowed_height = 0;
+
+// The surface that is flipped onto the display.
+SDL_Surface* display_surface() { return full_screen_surface ? full_screen_surface : screen_surface; }
+
+void free_picture_surface();
+
+// Lets go of the window's surfaces (and, in full screen, of the surface
+// over the display's pixels).
+void close_window_surfaces()
+{
+    SDL_FillRect(display_surface(), nullptr, palette_pixels[0]);
+    if (SDL_Flip(display_surface()) < 0)
+        show_sdl_error(sdl_error_window_clear);
+    free_picture_surface();
+    SDL_FreeSurface(screen_surface);
+    screen_surface = nullptr;
+    if (full_screen_surface) {
+        SDL_FreeSurface(full_screen_surface);
+        full_screen_surface = nullptr;
+        settings.window_width = windowed_width;
+        settings.window_height = windowed_height;
+    }
+    block_x = block_y = 0;
+}
+
+// When the window was last presented (host milliseconds).
+Uint32 last_present_ticks = 0;
+
+// Set when a present copied the box over the picture's rows of the surface
+// the machine draws into; cleared when a frame drawn whole is presented
+// without one.
+bool box_over_picture = false;
+
 // The machine draws here: the window surface itself, or, for a surface that
 // must be locked to be written (its pixels may move between two locks), a
 // plain surface of the same layout copied onto it at each present.
@@ -197,16 +240,21 @@ void present(bool copy_status_bar)
         bool failed = false;
         {
             std::lock_guard<std::recursive_mutex> lock(panel_mutex);
-            if (panel_surface)
+            if (panel_surface) {
                 failed = !copy_box_in();
+                box_over_picture = box_over_picture || picture_surface == screen_surface;
+            }
         }
         if (failed)
             show_sdl_error(sdl_error_box_copy);
+    } else if (frame_drawn_whole()) {
+        box_over_picture = false;
     }
     if (copy_status_bar)
         copy_status_bar_in();
     ++window_presents;
-    if (SDL_Flip(screen_surface) < 0)
+    last_present_ticks = SDL_GetTicks();
+    if (SDL_Flip(display_surface()) < 0)
         show_sdl_error(sdl_error_present);
 }
 
@@ -222,6 +270,18 @@ void refresh_screen()
     present(copy_status_bar);
 }
 
+SDL_Surface* picture_rows()
+{
+    if (!picture_surface)
+        return nullptr;
+    if (box_over_picture) {
+        // From the machine's memory, as the next frame will show it.
+        restore_picture();
+        box_over_picture = false;
+    }
+    return picture_surface;
+}
+
 void present_window_whole()
 {
     if (!screen_surface)
@@ -233,7 +293,10 @@ void present_frame(bool picture_changed)
 {
     if (!screen_surface)
         return;
-    if (audio_buffer_running && presented_buffer == audio_buffers_begun) {
+    // Fast-forward runs many buffers in the host time of one: the window is
+    // presented at most every fast_present_ms all the same.
+    const bool too_soon = fast_forwarding() && SDL_GetTicks() - last_present_ticks < fast_present_ms;
+    if ((audio_buffer_running && presented_buffer == audio_buffers_begun) || too_soon) {
         picture_change_waiting = picture_change_waiting || picture_changed;
         return;
     }
@@ -300,14 +363,8 @@ void set_window_size(int width, int height)
     EmulationLock lock;
     const int was_paused = emulation_paused.exchange(1);
 
-    if (screen_surface) {
-        SDL_FillRect(screen_surface, nullptr, palette_pixels[0]);
-        if (SDL_Flip(screen_surface) < 0)
-            show_sdl_error(sdl_error_window_clear);
-        free_picture_surface();
-        SDL_FreeSurface(screen_surface);
-        screen_surface = nullptr;
-    }
+    if (screen_surface)
+        close_window_surfaces();
 
     settings.window_width = std::max(width, 336);
     settings.window_height = std::max(height - status_rows, 216);
@@ -337,4 +394,87 @@ void set_window_size(int width, int height)
     refresh_screen();
 
     emulation_paused = was_paused;
+}
+
+namespace {
+
+// The part of the display that the status bar and the picture take in full
+// screen: the largest picture of the machine's proportions under the bar.
+struct Block {
+    int x, y, width, height;  // height: the picture's, the bar not counted
+};
+
+Block centred_block(int display_width, int display_height)
+{
+    constexpr int narrowest = 336;
+    constexpr int lowest = 216;
+    int width = std::min(display_width, (display_height - status_rows) * narrowest / lowest);
+    int height = width * lowest / narrowest;
+    width = std::min(width, widest_window);
+    return {(display_width - width) / 2, (display_height - height - status_rows) / 2, width, height};
+}
+
+}  // namespace
+
+bool full_screen() { return full_screen_surface != nullptr; }
+
+int window_offset_x() { return block_x; }
+int window_offset_y() { return block_y; }
+
+void toggle_full_screen()
+{
+    if (full_screen()) {
+        set_window_size(windowed_width, windowed_height + status_rows);
+        return;
+    }
+    EmulationLock lock;
+    const int was_paused = emulation_paused.exchange(1);
+    const int width = settings.window_width;
+    const int height = settings.window_height;
+    if (screen_surface)
+        close_window_surfaces();
+    // The display's own size: 0 x 0 asks SDL for it.
+    SDL_Surface* display = open_video_mode(0, 0, 32, SDL_HWSURFACE | SDL_FULLSCREEN | SDL_DOUBLEBUF);
+    const Block block = display ? centred_block(display->w, display->h) : Block{};
+    const bool usable = display && display->format->BitsPerPixel == 32 && !SDL_MUSTLOCK(display) &&
+                        block.width >= 336 && block.height >= 216;
+    if (!usable) {
+        // No room or no surface for it: the window comes back as it was.
+        emulation_paused = was_paused;
+        set_window_size(width, height + status_rows);
+        return;
+    }
+    SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+    const SDL_PixelFormat* f = display->format;
+    auto* corner = static_cast<uint8_t*>(display->pixels) + static_cast<std::ptrdiff_t>(block.y) * display->pitch +
+                   static_cast<std::ptrdiff_t>(block.x) * 4;
+    screen_surface = SDL_CreateRGBSurfaceFrom(corner, block.width, block.height + status_rows, 32, display->pitch,
+                                              f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (!screen_surface) {
+        emulation_paused = was_paused;
+        set_window_size(width, height + status_rows);
+        return;
+    }
+    full_screen_surface = display;
+    windowed_width = width;
+    windowed_height = height;
+    block_x = block.x;
+    block_y = block.y;
+    settings.window_width = block.width;
+    settings.window_height = block.height;
+
+    start_window_picture();
+    watch_window_on_x11();
+    interface_calls.window_resized();
+    status_refresh_countdown = 0;
+    present_window_whole();
+    emulation_paused = was_paused;
+}
+
+void keep_windowed_size_in_settings()
+{
+    if (!full_screen())
+        return;
+    settings.window_width = windowed_width;
+    settings.window_height = windowed_height;
 }

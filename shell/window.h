@@ -32,6 +32,23 @@ constexpr int widest_window = 65535 / 4;  // a 32-bit row's pitch in 16 bits
 constexpr int tallest_window = 65535;
 void set_window_size(int width, int height);
 
+// Full screen: the display's whole surface, the status bar and the picture
+// in its middle (the largest picture of the machine's proportions, the bar
+// above it), the rest black; the settings' window size is the picture's
+// meanwhile, screen_surface the part that shows the bar and the picture.
+// Toggled again, or by a new window size, the window comes back at the
+// size it had. Refused (the window kept) where the display gives no room
+// or no surface for it.
+void toggle_full_screen();
+bool full_screen();
+// Where screen_surface's corner stands on the display (0, 0 in a window):
+// the pointer's place on the display less these is its place on screen_surface.
+int window_offset_x();
+int window_offset_y();
+// Puts the window's size before full screen back into the settings (for
+// the settings file, at shutdown); the display is left as it is.
+void keep_windowed_size_in_settings();
+
 // Whether the window is open and shown somewhere: SDL's video drivers that
 // draw into memory alone ("offscreen", "dummy") show nothing.
 bool window_on_a_display();
@@ -47,7 +64,9 @@ void start_window_picture();
 void refresh_screen();
 
 // The machine's call at the end of each shown frame: presents the window
-// when the picture, the status bar or the open box changed.
+// when the picture, the status bar or the open box changed; at most every
+// fast_present_ms while fast-forward runs (50 presents a second).
+constexpr Uint32 fast_present_ms = 20;
 void present_frame(bool picture_changed);
 
 // The event loop, after each event: the interface may have changed (what
@@ -58,3 +77,10 @@ void note_interface_event(int mode_before, const SDL_Rect& rect_before);
 // Presents the window now, with the status bar whether or not it changed
 // (a screenshot, the end of a page's own loop).
 void present_window_whole();
+
+// The surface whose rows from the status bar's height down hold the
+// picture alone (no box, no status bar; the window surface itself, or the
+// one the machine draws into when the window must be locked): drawn again
+// from the machine's memory when a box was laid over them. Null without a
+// window. Between two processor steps.
+SDL_Surface* picture_rows();

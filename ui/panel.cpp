@@ -10,6 +10,7 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/paste.h"
+#include "shell/screenshot.h"
 #include "shell/snapshots.h"
 #include "ui/drawing.h"
 #include "ui/images.h"
@@ -41,6 +42,13 @@ void paste_row()
     paste_clipboard();
 }
 
+// The screenshot leaves the menu out: it closes first.
+void screenshot_row()
+{
+    ui_mode = ui_none;
+    save_screenshot_now();
+}
+
 // Each row's label; the rows that open a page or a list end with "...".
 struct MenuRowLabel {
     int message;
@@ -55,6 +63,8 @@ constexpr std::array<MenuRowLabel, options_menu_rows> options_menu_labels = {{
     {msg_restore_snapshot, true},
     {msg_paste, false},
     {msg_type_text_file, true},
+    {msg_screenshot, false},
+    {msg_fullscreen, false},
 }};
 
 constexpr int menu_row_height = 16;
@@ -70,6 +80,11 @@ std::array<MenuAction, options_menu_rows> options_menu_pages = {
     open_snapshot_list,
     paste_row,
     open_text_file_list,
+    screenshot_row,
+    [] {
+        ui_mode = ui_none;
+        toggle_full_screen();
+    },
 };
 
 bool strictly_inside(int px, int py, int x, int y, int w, int h)

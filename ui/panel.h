@@ -13,9 +13,9 @@ extern int drag_dy;
 // What each row of the options menu does, top to bottom: the settings,
 // keyboard, joystick and disassembly pages, "Save snapshot" and "Restore
 // snapshot" (the snapshot list), "Paste" and "Type a text file" (the list
-// of text files).
+// of text files), "Screenshot", "Full screen".
 using MenuAction = void (*)();
-constexpr int options_menu_rows = 8;
+constexpr int options_menu_rows = 10;
 extern std::array<MenuAction, options_menu_rows> options_menu_pages;
 // The menu's width: its longest row in either language.
 constexpr int options_menu_width = 176;

@@ -19,6 +19,7 @@
 #include "shell/app.h"
 #include "shell/common/text_typing.h"
 #include "shell/host_keys.h"
+#include "shell/screenshot.h"
 #include "shell/settings.h"
 #include "shell/audio.h"
 #include "shell/snapshots.h"
@@ -173,8 +174,12 @@ bool headless_save_screenshot(const std::string& path)
 {
     if (!screen_surface)
         return false;
-    // The window as it is presented: with the open box and the status bar.
+    // The window as it is presented: with the open box and the status bar;
+    // a PNG file for a name ending with .png, else a BMP file.
     present_window_whole();
+    if (png_name(path))
+        return write_png(path, screen_surface,
+                         SDL_Rect{0, 0, static_cast<Uint16>(screen_surface->w), static_cast<Uint16>(screen_surface->h)});
     return SDL_SaveBMP(screen_surface, path.c_str()) == 0;
 }
 

@@ -63,7 +63,8 @@ bool headless_typing();
 
 const HeadlessTotals& headless_totals();
 
-// Writes the window as a BMP file; false on failure.
+// Writes the window as a PNG file (a name ending with .png) or a BMP file;
+// false on failure.
 bool headless_save_screenshot(const std::string& path);
 
 // Puts the machine in the state of a snapshot file, as the program does

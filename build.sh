@@ -19,6 +19,9 @@ top=$(pwd)
 
 run_packages=(g++ cmake make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev libpng-dev ttf-bitstream-vera)
 test_packages=(libgtest-dev xvfb xdotool clang libclang-rt-14-dev)
+# A window manager for the full-screen test (full screen is the window
+# manager's to grant), without its recommended packages.
+window_manager_packages=(openbox)
 # The web page: Debian's Emscripten (and Node.js, which it runs on); its
 # tests drive Debian's Chromium with playwright-core from npm.
 web_packages=(emscripten)
@@ -101,6 +104,7 @@ run)
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
+    install_missing --lean "${window_manager_packages[@]}"
     build "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     (cd "$top/build-test" && ctest --output-on-failure -j "$jobs")
     build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <png.h>
 
 #include "kavrel_version.h"
 #include "machine/memory_map.h"
@@ -252,6 +253,43 @@ TEST(HeadlessCommand, CharactersTheKeyboardCannotTypeAreNamedOnTheErrorOutput)
     const std::vector<std::string> lines = lines_of(out);
     EXPECT_TRUE(contains_line(lines, "> A 1")) << out;
     EXPECT_TRUE(contains_line(lines, "> C  3")) << out;
+}
+
+// --shot FILE.png saves the same window as --shot FILE.bmp, as a PNG file.
+TEST(HeadlessCommand, TheShotIsAPngFileWhenItsNameSaysSo)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path dir = scratch.path();
+    int status = -1;
+    for (const char* name : {"shot.bmp", "shot.PNG"}) {
+        run_tool(dir, "--frames 60 --size 336x216 --shot " + (dir / name).string(), status);
+        ASSERT_EQ(exit_code(status), 0) << name;
+    }
+    ASSERT_EQ(SDL_Init(0), 0);
+    SDL_Surface* bmp = SDL_LoadBMP((dir / "shot.bmp").string().c_str());
+    ASSERT_NE(bmp, nullptr) << SDL_GetError();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "shot.PNG").string().c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(static_cast<int>(image.width), bmp->w);
+    ASSERT_EQ(static_cast<int>(image.height), bmp->h);
+    int wrong = 0;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            Uint8 r, g, b;
+            const uint8_t* at = static_cast<const uint8_t*>(bmp->pixels) + y * bmp->pitch + x * bmp->format->BytesPerPixel;
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, at, bmp->format->BytesPerPixel);
+            SDL_GetRGB(pixel, bmp->format, &r, &g, &b);
+            const uint8_t* p = &rgb[3u * (static_cast<std::size_t>(y) * image.width + x)];
+            wrong += r != p[0] || g != p[1] || b != p[2];
+        }
+    EXPECT_EQ(wrong, 0);
+    SDL_FreeSurface(bmp);
+    SDL_Quit();
 }
 
 TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)

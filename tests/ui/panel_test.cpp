@@ -254,9 +254,10 @@ TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsRows)
 {
     const std::string rows[2][options_menu_rows] = {
         {"Param\xe8tres...", "Clavier...", "Manettes...", "D\xe9sassemblage...", "Sauver un instantan\xe9",
-         "Restaurer un instantan\xe9...", "Coller", "Taper un fichier texte..."},
+         "Restaurer un instantan\xe9...", "Coller", "Taper un fichier texte...", "Capture d'\xe9" "cran",
+         "Plein \xe9" "cran"},
         {"Settings...", "Keyboard...", "Joysticks...", "Disassembly...", "Save snapshot", "Restore snapshot...",
-         "Paste", "Type a text file..."},
+         "Paste", "Type a text file...", "Screenshot", "Full screen"},
     };
     for (const int language : {0, 1}) {
         settings.language = language;
@@ -285,7 +286,7 @@ TEST_F(MenuTest, TheMenuStandsUnderOptionsWithItsRows)
 TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
 {
     options_menu_pages = {record_row<0>, record_row<1>, record_row<2>, record_row<3>, record_row<4>,
-                          record_row<5>, record_row<6>, record_row<7>};
+                          record_row<5>, record_row<6>, record_row<7>, record_row<8>, record_row<9>};
     struct Case {
         int x, y, row;  // row -1: no row is chosen
         bool inside;    // outside the menu's box a press closes it
@@ -295,8 +296,9 @@ TEST_F(MenuTest, RowsAreChosenByTheirHeightAlone)
         {669, 56, 2, true},    {600, 71, 2, true},    {600, 72, 3, true},    {600, 87, 3, true},
         {600, 88, 4, true},    {600, 103, 4, true},   {600, 104, 5, true},   {600, 119, 5, true},
         {600, 120, 6, true},   {600, 135, 6, true},   {600, 136, 7, true},   {600, 151, 7, true},
-        {600, 152, -1, true},  {600, 157, -1, true},  {494, 30, -1, false},  {670, 30, -1, false},
-        {600, 158, -1, false},
+        {600, 152, 8, true},   {600, 167, 8, true},   {600, 168, 9, true},   {600, 183, 9, true},
+        {600, 184, -1, true},  {600, 189, -1, true},  {494, 30, -1, false},  {670, 30, -1, false},
+        {600, 190, -1, false},
     };
     for (const Case& c : cases) {
         open_menu();

@@ -20,9 +20,12 @@
         JMP error_message       ; B1_ERRMSG     (messages.inc)
         JMP print_using         ; B1_USING      (using.inc)
         JMP tokenize_line       ; B1_TOKENIZE   (tokenize.inc)
-        ASSERT *==B1_TOKENIZE+3,"the entry table does not match basic.inc"
+        JMP fp_parse            ; B1_PARSE      (fptext.inc)
+        JMP fp_to_text          ; B1_TOTEXT
+        ASSERT *==B1_TOTEXT+3,"the entry table does not match basic.inc"
 
         INCLUDE "basic/float.inc"
+        INCLUDE "basic/fptext.inc"
         INCLUDE "basic/tokenize.inc"
         INCLUDE "basic/edit.inc"
         INCLUDE "basic/editor.inc"

@@ -119,6 +119,28 @@ TEST(FloatArithmetic, DivRandomOperandsRoundCorrectly) {
     }
 }
 
+// A mantissa of one or two bytes (a whole number below 65536, many a
+// constant) takes a shorter way through * and /: both orders, against any
+// other operand, including the longest carries.
+TEST(FloatArithmetic, ShortOperandsRoundCorrectly) {
+    FloatMachine m;
+    std::mt19937_64 rng(8);
+    long mul_cycles = 0, div_cycles = 0;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        Num a = random_num(rng, 1, 255);
+        Num b = random_num(rng, 100, 160);
+        b.mant &= (i % 2) ? 0xFF000000u : 0xFFFF0000u;  // one byte or two
+        if (i % 7 == 0) b.mant |= (i % 2) ? 0xFF000000u : 0xFFFF0000u;
+        if (i % 11 == 0) a.mant = 0xFFFFFFFFu;
+        check_binary(m, "fp_mul", "*", a, b, ref_mul(a, b), &mul_cycles);
+        check_binary(m, "fp_mul", "*", b, a, ref_mul(b, a));
+        check_binary(m, "fp_div", "/", a, b, ref_div(a, b), &div_cycles);
+        if (::testing::Test::HasFailure()) return;
+    }
+    std::printf("  fp_mul by 1-2 bytes %6ld, fp_div by 1-2 bytes %6ld cycles\n", mul_cycles / n, div_cycles / n);
+}
+
 Num smallest() { return Num{false, 1, 0x80000000u}; }
 Num largest() { return Num{false, 255, 0xFFFFFFFFu}; }
 
@@ -411,8 +433,11 @@ TEST(FloatArithmetic, CycleCounts) {
         from_int.total += m.call("fp_from_int"), ++from_int.count;
     }
     // The benchmark's shapes: K+1, K/2, K/2*3 for K = 1..1000.
-    Timing k_plus_1{"fp_add K+1"}, k_div_2{"fp_div K/2"}, k_mul_3{"fp_mul K/2*3"};
+    Timing k_plus_1{"fp_add K+1"}, k_div_2{"fp_div K/2"}, k_mul_3{"fp_mul K/2*3"}, k_div_k{"fp_div K/K"};
     for (int k = 1; k <= 1000; ++k) {
+        m.set_arg(num(k));
+        m.set_fac(num(k));
+        k_div_k.total += m.call("fp_div"), ++k_div_k.count;
         m.set_arg(num(k));
         m.set_fac(num(1));
         k_plus_1.total += m.call("fp_add"), ++k_plus_1.count;
@@ -424,7 +449,7 @@ TEST(FloatArithmetic, CycleCounts) {
         k_mul_3.total += m.call("fp_mul"), ++k_mul_3.count;
     }
     std::printf("  cycles per call (average, JSR included):\n");
-    for (const Timing* t : {&add, &sub, &mul, &div, &load, &store, &cmp, &from_int, &k_plus_1, &k_div_2, &k_mul_3})
+    for (const Timing* t : {&add, &sub, &mul, &div, &load, &store, &cmp, &from_int, &k_plus_1, &k_div_2, &k_mul_3, &k_div_k})
         std::printf("  %-32s %6ld\n", t->name, t->total / t->count);
     std::printf("  float.inc: %zu bytes\n", m.float_size());
     EXPECT_GT(add.total, 0);

@@ -34,7 +34,10 @@ const Image& image() {
             "        SETDP $68\n"
             "fp_package_start\n"
             "        INCLUDE \"basic/float.inc\"\n"
+            "fp_core_end\n"
             "        INCLUDE \"basic/float0.inc\"\n"
+            "fp_bank0_end\n"
+            "        INCLUDE \"basic/fptext.inc\"\n"
             "fp_package_end\n"
             "        INCLUDE \"basic/ftrans.inc\"\n"
             "ft_package_end\n";
@@ -305,7 +308,15 @@ std::string FloatMachine::buffer_text(uint16_t at) const {
 }
 
 std::size_t FloatMachine::float_size() const {
-    return static_cast<std::size_t>(address("fp_package_end") - address("fp_package_start"));
+    return static_cast<std::size_t>(address("fp_core_end") - address("fp_package_start"));
+}
+
+std::size_t FloatMachine::float0_size() const {
+    return static_cast<std::size_t>(address("fp_bank0_end") - address("fp_core_end"));
+}
+
+std::size_t FloatMachine::fptext_size() const {
+    return static_cast<std::size_t>(address("fp_package_end") - address("fp_bank0_end"));
 }
 
 std::size_t FloatMachine::ftrans_size() const {

@@ -76,8 +76,10 @@ public:
     void set_x(uint16_t v);
     void put_text(const std::string& text);      // at kTextArea, 0 after it
     std::string buffer_text(uint16_t at) const;  // up to the 0
-    std::size_t float_size() const;              // bytes of float.inc
-    std::size_t ftrans_size() const;             // bytes of ftrans.inc
+    std::size_t float_size() const;              // bytes of float.inc (banks 0, 1, 2)
+    std::size_t float0_size() const;             // bytes of float0.inc (bank 0)
+    std::size_t fptext_size() const;             // bytes of fptext.inc (bank 1)
+    std::size_t ftrans_size() const;             // bytes of ftrans.inc (bank 2)
     int stack_depth() const { return stack_depth_; }  // of the last call, its return address included
 
 private:

@@ -363,9 +363,15 @@ TEST(FloatTranscendental, StackUse) {
 
 TEST(FloatTranscendental, Sizes) {
     FloatMachine m;
-    std::printf("  float.inc %zu bytes, ftrans.inc %zu bytes\n", m.float_size(), m.ftrans_size());
-    EXPECT_LE(m.float_size(), 3600u);  // about 3.5 KB: bank 0 holds the interpreter too
-    EXPECT_LE(m.ftrans_size(), 6144u);  // bank 1 holds the editor and PRINT USING too
+    std::printf("  float.inc %zu bytes, float0.inc %zu, fptext.inc %zu, ftrans.inc %zu\n", m.float_size(),
+                m.float0_size(), m.fptext_size(), m.ftrans_size());
+    // Each bank holds float.inc: bank 0 with float0.inc and the interpreter,
+    // bank 1 with fptext.inc and the editor, bank 2 with ftrans.inc and the
+    // machine's statements.
+    EXPECT_LE(m.float_size(), 2700u);
+    EXPECT_LE(m.float0_size(), 300u);
+    EXPECT_LE(m.fptext_size(), 1800u);
+    EXPECT_LE(m.ftrans_size(), 6144u);
 }
 
 }  // namespace

@@ -102,6 +102,31 @@ eval_leaf
         JMP fp_neg
 .other  JMP leaf_other
         INCLUDE "basic/float.inc"
+        INCLUDE "basic/float0.inc"
+        INCLUDE "basic/fptext.inc"
+)";
+
+// Both end with FAR1 (the far-call trampoline, at its place in RAM) standing
+// in for bank 1: the calls of its number text reach the harness's copy.
+const char* const far1_source = R"(
+* FAR1's stand-in: the calls of bank 1's number text reach the copy here
+harness_far1
+        PSHS D,X
+        LDX 4,S                 ; the caller's return: the FDB
+        LDD ,X++
+        STX 4,S                 ; it returns past it
+        CMPD #B1_TOTEXT
+        BEQ .totext
+        CMPD #B1_PARSE
+        BEQ .parse
+        PULS D,X
+        BRA harness_far1        ; (another entry: the test runs out of time)
+.totext PULS D,X
+        JMP fp_to_text
+.parse  PULS D,X
+        JMP fp_parse
+        ORG FAR1
+        JMP harness_far1
 )";
 
 // What both share: the evaluator and the routines under test.
@@ -216,7 +241,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        assemble_harness((std::string(mock_numbers_source) + evaluator_source).c_str());
+        assemble_harness((std::string(mock_numbers_source) + evaluator_source + far1_source).c_str());
         install_hooks("eval_leaf");
         install_mock_numbers();
     }
@@ -737,7 +762,7 @@ class RealNumberFunctions : public StringFunctions {
 protected:
     static void SetUpTestSuite()
     {
-        assemble_harness((std::string(real_numbers_source) + evaluator_source).c_str());
+        assemble_harness((std::string(real_numbers_source) + evaluator_source + far1_source).c_str());
         install_hooks("leaf_other");
     }
     // The expression's value as PRINT shows it (without the trailing

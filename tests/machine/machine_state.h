@@ -25,6 +25,7 @@ inline void reset_map_state()
     remap_cartridge_window();
     key_state.fill(key_released);
     key_queue_clear();
+    release_joystick_sources();  // lines and unseen presses held by an earlier case
     joystick_directions = 0xFF;
     joystick_buttons = 0xC0;
     beam_line = 0;

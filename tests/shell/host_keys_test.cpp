@@ -38,6 +38,8 @@ protected:
         caps_lock = 0;
         for (uint16_t r : {0xE7C8, 0xE7DE, 0xE7DF})
             io_registers[io_index(r)] = 0;
+        key_queue_clear();  // presses an earlier case left waiting behind $E7DF
+        release_joystick_sources();
         emulation_paused = 0;
         ui_mode = ui_none;
         last_key_sym = 0;

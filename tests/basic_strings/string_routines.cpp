@@ -32,7 +32,8 @@ void StringRoutines::assemble_harness(const char* source)
     assembled = std::make_unique<AsmResult>();
     assemble_text(*assembled, source, "<harness>",
                   {std::string(KAVREL_SOURCE_DIR) + "/firmware", std::string(KAVREL_BINARY_DIR) + "/generated/firmware"});
-    for (const std::string& e : assembled->errors) ADD_FAILURE() << e;
+    // The errors are reported by each case's SetUp: a failure raised here,
+    // in a suite's set-up, would only mark the suite's cases skipped.
 }
 
 void StringRoutines::TearDownTestSuite()
@@ -49,7 +50,10 @@ void StringRoutines::raise(int error)
 
 void StringRoutines::SetUp()
 {
-    ASSERT_TRUE(assembled && assembled->ok());
+    ASSERT_TRUE(assembled) << "no harness assembled";
+    std::string errors;
+    for (const std::string& e : assembled->errors) errors += e + "\n";
+    ASSERT_TRUE(assembled->ok()) << errors;
     cpu_init();
     flat_memory_install(false, 0xA5);
     for (unsigned a = 0; a < 0x10000; ++a)

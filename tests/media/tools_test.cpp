@@ -324,6 +324,16 @@ TEST_F(ToolTest, CartridgeImagesCarryTheirHeader)
     r = run("kavrel-rom", "info bad.rom");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("BAD"), std::string::npos) << r.output;
+
+    // A file longer than a cartridge is what the emulator takes from it,
+    // its first 64 KB.
+    Bytes longer = image;
+    longer.resize(70000, 0xFF);
+    put("longer.rom", longer);
+    r = run("kavrel-rom", "info longer.rom");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("70000 bytes, 4 banks (bytes past 65536 are ignored)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("name \"MY GAME\""), std::string::npos);
 }
 
 TEST_F(ToolTest, CartridgeToolRefusesBadLayouts)
@@ -534,7 +544,6 @@ TEST_F(ToolTest, InputsLargerThanAnyImageOrPayloadAreRefused)
         {"kavrel-fd", "add d.fd --name A.DAT --raw huge.bin", "more than a disk face holds"},
         {"kavrel-fd", "add d.fd --name A.BIN huge.bin@0", "more than the 64 KB of memory"},
         {"kavrel-k7", "make t.k7 --name A.DAT --raw huge.bin", "more than the largest file"},
-        {"kavrel-rom", "info huge.bin", "more than the largest cartridge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -543,6 +552,10 @@ TEST_F(ToolTest, InputsLargerThanAnyImageOrPayloadAreRefused)
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("3000000000 bytes"), std::string::npos) << r.output;
     }
+    // A cartridge is its first 64 KB, as the emulator reads it: info reads
+    // no further.
+    const ToolRun r = run("kavrel-rom", "info huge.bin");
+    EXPECT_NE(r.output.find("3000000000 bytes, 4 banks (bytes past 65536 are ignored)"), std::string::npos) << r.output;
     fs::remove("huge.bin");
 }
 
@@ -739,8 +752,9 @@ TEST_F(ToolTest, TapeListingsAndExtractsKeepTheirExactText)
          1, "kavrel-k7: the file notes.txt is damaged on the tape (see list)\n"},
         {"damaged", damaged, "extract t.k7 GAME.BIN out.bin",
          1, "kavrel-k7: the file GAME.BIN is damaged on the tape (see list)\n"},
-        {"missing", sound, "list none.k7", 1, "kavrel-k7: cannot open none.k7\n"},
-        {"missing", sound, "extract none.k7 GAME.BIN out.bin", 1, "kavrel-k7: cannot open none.k7\n"},
+        {"missing", sound, "list none.k7", 1, "kavrel-k7: cannot open none.k7: No such file or directory\n"},
+        {"missing", sound, "extract none.k7 GAME.BIN out.bin", 1,
+         "kavrel-k7: cannot open none.k7: No such file or directory\n"},
         {"a directory", sound, "list software", 1, "kavrel-k7: software is a directory, not a regular file\n"},
     };
     for (const Case& c : cases) {
@@ -1062,7 +1076,7 @@ TEST_F(ToolTest, OutputsThatAreNotRegularFilesAreLeftAlone)
             SCOPED_TRACE(std::string(c.tool) + " " + arguments);
             const ToolRun r = run_bounded(c.tool, arguments);
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.output, std::string(c.tool) + ": cannot write " + out + " is " + kind + ", not a regular file\n");
+            EXPECT_EQ(r.output, std::string(c.tool) + ": cannot write " + out + ": it is " + kind + ", not a regular file\n");
             EXPECT_EQ(mode_of(out), before) << "the output was replaced";
             EXPECT_EQ(hidden_files(), 0);
         }

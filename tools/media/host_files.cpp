@@ -41,6 +41,14 @@ std::string not_regular(const std::string& path, mode_t mode)
     return path + " is " + kind_of_file(mode) + ", not a regular file";
 }
 
+std::string not_regular_output(const std::string& path, mode_t mode)
+{
+    return "cannot write " + path + ": it is " + kind_of_file(mode) + ", not a regular file";
+}
+
+// What the system said, after a failed call.
+std::string because(int error) { return std::string(": ") + std::strerror(error); }
+
 // Without any write permission a file is left alone, even by a user (root)
 // whom the system would let write it, as the emulator does.
 bool writable(const std::string& path, mode_t mode)
@@ -175,7 +183,7 @@ bool read_host_file(const std::string& path, Bytes& bytes, std::string& problem,
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        problem = "cannot open " + path;
+        problem = "cannot open " + path + because(errno);
         return false;
     }
     struct stat status {};
@@ -230,7 +238,7 @@ bool HostImage::open(const std::string& path, std::string& problem)
     // Without waiting for a writer, should a FIFO have taken its place.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
-        problem = "cannot open " + path;
+        problem = "cannot open " + path + because(errno);
         return false;
     }
     const bool looked = fstat(fd_, &status) == 0;
@@ -263,6 +271,20 @@ std::size_t HostImage::read(std::span<uint8_t> out)
     }
 }
 
+bool HostImage::read_up_to(Bytes& bytes, std::size_t most)
+{
+    bytes.resize(std::min(left_, most));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = read(std::span<uint8_t>(bytes).subspan(filled));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return !failed_;
+}
+
 bool read_image_file(const std::string& path, Bytes& bytes, std::string& problem, std::size_t limit, const char* what)
 {
     HostImage image;
@@ -273,16 +295,7 @@ bool read_image_file(const std::string& path, Bytes& bytes, std::string& problem
                   std::to_string(limit) + " bytes)";
         return false;
     }
-    bytes.resize(image.size());
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t got = image.read(std::span<uint8_t>(bytes).subspan(filled));
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    if (image.failed()) {
+    if (!image.read_up_to(bytes, limit)) {
         problem = "cannot read " + path;
         return false;
     }
@@ -309,7 +322,7 @@ HostFileWriter::HostFileWriter(const std::string& path) : path_(path)
     const bool exists = stat(target_.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         failed_ = true;
-        problem_ = "cannot write " + not_regular(path, old.st_mode);
+        problem_ = not_regular_output(path, old.st_mode);
         return;
     }
     if (exists && !writable(target_, old.st_mode)) {
@@ -323,9 +336,10 @@ HostFileWriter::HostFileWriter(const std::string& path) : path_(path)
     temporary_ = target.parent_path().empty() ? stem : (target.parent_path() / stem).string();
     fd_ = make_temporary(temporary_, slot_);
     if (fd_ < 0) {
+        const int error = errno;
         temporary_.clear();
         failed_ = true;
-        problem_ = "cannot create a file beside " + path;
+        problem_ = "cannot create a file beside " + path + because(error);
         return;
     }
     // The new file keeps the old one's permissions, or gets the usual ones.
@@ -393,7 +407,7 @@ bool HostFileWriter::commit(std::string& problem)
         struct stat now {};
         if (written && lstat(target_.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
             failed_ = true;
-            problem_ = "cannot write " + not_regular(path_, now.st_mode);
+            problem_ = not_regular_output(path_, now.st_mode);
         } else if (written) {
             SignalsHeld held;
             if (std::rename(temporary_.c_str(), target_.c_str()) == 0) {

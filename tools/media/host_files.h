@@ -38,6 +38,8 @@ public:
     std::size_t size() const { return size_; }
     // Up to out.size() bytes of what is left; 0 at the end or on a failure.
     std::size_t read(std::span<uint8_t> out);
+    // What is left, up to `most` bytes, into `bytes`; false on a failure.
+    bool read_up_to(Bytes& bytes, std::size_t most);
     bool failed() const { return failed_; }
 
 private:

@@ -96,17 +96,23 @@ int make(const std::vector<std::string>& args)
 
 int info(const std::string& path)
 {
-    Bytes image;
+    // The emulator takes the first 64 KB of a larger file: so does info.
+    HostImage file;
     CartridgeHeader header;
     std::string problem;
-    if (!read_image_file(path, image, problem, memory_limit, "the largest cartridge") || !read_cartridge_header(image, header, problem))
+    if (!file.open(path, problem))
+        return fail(tool, problem);
+    Bytes image;
+    if (!file.read_up_to(image, cartridge_size_max))
+        return fail(tool, "cannot read " + path);
+    if (!read_cartridge_header(image, header, problem))
         return fail(tool, problem);
     std::string shown;
     for (char c : header.name)
         shown += c >= ' ' && c <= '~' ? c : '?';
-    std::printf("%s: %zu bytes, %zu banks%s\n", path.c_str(), image.size(),
-                (std::min(image.size(), cartridge_size_max) + cartridge_bank_size - 1) / cartridge_bank_size,
-                image.size() > cartridge_size_max ? " (bytes past 65536 are ignored)" : "");
+    std::printf("%s: %zu bytes, %zu banks%s\n", path.c_str(), file.size(),
+                (image.size() + cartridge_bank_size - 1) / cartridge_bank_size,
+                file.size() > cartridge_size_max ? " (bytes past 65536 are ignored)" : "");
     std::printf("name \"%s\"%s\n", shown.c_str(), header.name_ended ? "" : " (NOT ENDED by $04 or $00)");
     std::printf("checksum $%04X %s (sum of $3FE0-$3FFB is $%04X)\n", header.checksum, header.checksum_ok ? "ok" : "BAD",
                 cartridge_checksum(image));

@@ -2,10 +2,15 @@
 
 #include <string>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/cartridge.h"
 #include "services/disk.h"
+#include "services/formats/disk.h"
 
 std::string tape_name;
 std::string disk_name;
@@ -13,10 +18,18 @@ std::string cartridge_name;
 
 bool media_name_allowed(std::string_view name)
 {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    // On this system a backslash is an ordinary character of a file name.
-    return name.find('/') == std::string_view::npos;
+    // Names of sub-folders and a file, each after a '/': none empty, none
+    // "." or "..", so that the name stays inside the media folder. On this
+    // system a backslash is an ordinary character of a file name.
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
 }
 
 std::FILE* open_media_file(std::string_view name)
@@ -51,6 +64,41 @@ int media_refusal(int kind, const char* name)
     case 2: return cartridge_image_refusal(name);
     default: return 0;  // any file can be a tape
     }
+}
+
+std::string make_blank_medium(int kind, const std::string& folder)
+{
+    static constexpr const char* suffixes[] = {".k7", ".fd"};
+    if (kind < 0 || kind > 1 || (!folder.empty() && (folder.back() != '/' ||
+                                                    !media_name_allowed(folder.substr(0, folder.size() - 1)))))
+        return "";
+    const Bytes image = kind == 1 ? formatted_face() : Bytes{};
+    constexpr int most_tries = 10000;
+    for (int n = 1; n <= most_tries; ++n) {
+        const std::string name = folder + "new-" + std::to_string(n) + suffixes[kind];
+        const std::string path = std::string(media_folder) + "/" + name;
+        // Created only when no file has the name: nothing is ever replaced.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return "";
+        }
+        std::size_t written = 0;
+        while (written < image.size()) {
+            const ssize_t got = ::write(fd, image.data() + written, image.size() - written);
+            if (got <= 0)
+                break;
+            written += static_cast<std::size_t>(got);
+        }
+        const bool closed = ::close(fd) == 0;
+        if (written != image.size() || !closed) {
+            std::remove(path.c_str());
+            return "";
+        }
+        return name;
+    }
+    return "";
 }
 
 long media_file_size(std::FILE* file)

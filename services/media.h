@@ -22,8 +22,10 @@ void load_cartridge(const char* name);
 // Folder, below the working directory, that holds every media image.
 inline constexpr const char* media_folder = "software";
 
-// A media name is a plain file name from the media folder's listing: it is
-// not empty, holds no path separator ('/' or '\') and is not "." or "..".
+// A media name is a file's name in the media folder or in one of its
+// sub-folders ("games/snake.k7"): names of folders and of the file, each
+// after a '/', none of them empty, "." or "..", so that it never leads
+// outside the folder. (A backslash is an ordinary character here.)
 bool media_name_allowed(std::string_view name);
 
 // Opens "software/<name>" for reading and updating. Returns null when the
@@ -38,6 +40,13 @@ std::FILE* open_media_file(std::string_view name);
 // or 0 when it may be loaded (a file that does not open is the open
 // operation's to handle).
 int media_refusal(int kind, const char* name);
+
+// Makes a new blank medium of `kind` (0 a tape: an empty image; 1 a disk:
+// one freshly formatted face) in `folder`, a media name of a folder ("" the
+// media folder itself, else ending with '/'), named "new-N" with the kind's
+// suffix for the first N from 1 that no file takes. Its media name, or ""
+// when it could not be written whole (nothing is left behind then).
+std::string make_blank_medium(int kind, const std::string& folder);
 
 // Size of an open file in bytes, or -1 when it cannot be told.
 long media_file_size(std::FILE* file);

@@ -14,7 +14,7 @@
 
 std::array<ImagePair, ui_image_count> ui_images{};
 
-const std::array<ButtonDef, 18> button_defs = {{
+const std::array<ButtonDef, 20> button_defs = {{
     {"[haut]", 22, 22, image_arrow_up},
     {"[gauche]", 22, 22, image_arrow_left},
     {"[droite]", 22, 22, image_arrow_right},
@@ -33,6 +33,8 @@ const std::array<ButtonDef, 18> button_defs = {{
     {"moyen", 70, 20, image_medium_second},
     {"grand", 214, 20, image_wide_first},
     {"grand", 214, 20, image_wide_second},
+    {"[lock]", 16, 15, image_protected},
+    {"[open]", 16, 15, image_writable},
 }};
 
 HotSpot close_hotspot = {"X", -20, 4, 0, 0, close_button_image};
@@ -152,6 +154,33 @@ const std::array<uint32_t, 2> glyph_prev = glyph_art::make({
 const std::array<uint32_t, 2> glyph_next = glyph_art::make({
     "...###..",
     "....#...",
+});
+
+// A padlock, shut (a drive write-protected) and open (written to).
+const std::array<uint32_t, 10> glyph_lock = glyph_art::make({
+    "..####..",
+    ".#....#.",
+    ".#....#.",
+    ".#....#.",
+    "########",
+    "#++++++#",
+    "#++##++#",
+    "#++##++#",
+    "#++++++#",
+    "########",
+});
+
+const std::array<uint32_t, 10> glyph_unlocked = glyph_art::make({
+    "..####..",
+    ".#....#.",
+    ".#......",
+    ".#......",
+    "########",
+    "#++++++#",
+    "#++##++#",
+    "#++##++#",
+    "#++++++#",
+    "########",
 });
 
 namespace {
@@ -424,6 +453,8 @@ void build_button_images()
             case 'h': draw_glyph_pair(pair, glyph_up.data(), 4, 16); break;
             case 'n': draw_glyph_pair(pair, glyph_next.data(), 4, 2); break;
             case 'p': draw_glyph_pair(pair, glyph_prev.data(), 4, 2); break;
+            case 'l': draw_glyph_pair(pair, glyph_lock.data(), 4, static_cast<int>(glyph_lock.size())); break;
+            case 'o': draw_glyph_pair(pair, glyph_unlocked.data(), 4, static_cast<int>(glyph_unlocked.size())); break;
             default: draw_glyph_pair(pair, glyph_cross.data(), 4, 8); break;
             }
             continue;

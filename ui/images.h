@@ -50,13 +50,15 @@ enum ImageSlot : int {
     image_medium_second,
     image_wide_first,   // the mapping pages' "restore standard layout"
     image_wide_second,  // and "save customized layout"
+    image_protected,    // the status bar's marks: a drive write-protected
+    image_writable,     // and a drive written to
     ui_image_count,
 };
 constexpr int first_button_image = image_arrow_up;
 constexpr int close_button_image = image_close;
 extern std::array<ImagePair, ui_image_count> ui_images;
 
-extern const std::array<ButtonDef, 18> button_defs;
+extern const std::array<ButtonDef, 20> button_defs;
 extern HotSpot close_hotspot;  // x counts from the box's right edge
 
 // Picture colours (red, green, blue).
@@ -97,6 +99,8 @@ extern const std::array<uint32_t, 16> glyph_return;
 extern const std::array<uint32_t, 8> glyph_cross;
 extern const std::array<uint32_t, 2> glyph_prev;
 extern const std::array<uint32_t, 2> glyph_next;
+extern const std::array<uint32_t, 10> glyph_lock;
+extern const std::array<uint32_t, 10> glyph_unlocked;
 
 void build_button_images();
 void build_key_images();

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "machine/run_loop.h"
 #include "machine/snapshot.h"
 #include "services/media.h"
@@ -131,20 +133,39 @@ void scan_media_dir(const char* folder, std::initializer_list<const char*> suffi
     std::filesystem::directory_iterator entry(folder, error);
     if (error)
         return;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
     const std::filesystem::directory_iterator end;
-    for (; entry != end && media_count < media_name_slots; entry.increment(error)) {
+    for (; entry != end && folders.size() + files.size() < media_name_slots; entry.increment(error)) {
         if (error)
             break;
         std::string name = entry->path().filename().string();
+        // What the name leads to: a link is followed, a broken one is no
+        // entry; a pipe or a device is never a medium.
+        struct stat status {};
+        if (stat(entry->path().c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            folders.push_back(name + "/");
+            continue;
+        }
+        if (!S_ISREG(status.st_mode))
+            continue;
         for (const char* suffix : suffixes)
             if (ends_with_ignoring_case(name, suffix)) {
-                media_names[media_count++] = std::move(name);
+                files.push_back(std::move(name));
                 break;
             }
     }
     // Plain byte order: upper-case letters before lower-case ones.
-    std::sort(media_names.begin(), media_names.begin() + media_count);
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+    for (std::vector<std::string>* names : {&folders, &files})
+        for (std::string& name : *names)
+            media_names[static_cast<std::size_t>(media_count++)] = std::move(name);
 }
+
+bool is_folder_entry(const std::string& name) { return !name.empty() && name.back() == '/'; }
 
 namespace {
 
@@ -152,11 +173,63 @@ namespace {
 // row every 16 pixels from box y 4 (window y 24, 40, 56, ...).
 RowLayout list_rows(int width) { return {list_row_x, 4, list_row_height, width - list_row_margin, 14}; }
 
+// The folder each list shows, a media name of a folder ("" the media
+// folder itself, else ending with '/'); kept while the program runs.
+std::array<std::string, text_list_kind + 1> shown_folders;
+
+bool browses_folders(int kind) { return is_media_kind(kind) || is_text_list(kind); }
+bool makes_media(int kind) { return kind == 0 || kind == 1; }
+
+// The rows a page has besides its entries: the heading, "[.. parent
+// folder]" inside a sub-folder, the new medium's row.
+int fixed_rows(int kind)
+{
+    const bool inside = browses_folders(kind) && !shown_folders[static_cast<std::size_t>(kind)].empty();
+    return (inside ? 1 : 0) + (makes_media(kind) ? 1 : 0);
+}
+
 void turn_page(int kind)
 {
-    const int next = list_first + media_list_page_size();
+    const int next = list_first + media_list_page_size(fixed_rows(kind));
     list_first = next < media_count ? next : 0;
     open_media_list(kind);
+}
+
+void enter_folder(int kind, const std::string& folder)
+{
+    shown_folders[static_cast<std::size_t>(kind)] = folder;
+    list_first = 0;
+    open_media_list(kind);
+}
+
+std::string parent_of(const std::string& folder)
+{
+    // "a/b/" -> "a/"; "a/" -> "".
+    const std::size_t slash = folder.find_last_of('/', folder.size() >= 2 ? folder.size() - 2 : 0);
+    return slash == std::string::npos || folder.size() < 2 ? "" : folder.substr(0, slash + 1);
+}
+
+// A new blank medium in the folder shown, put in the drive writable.
+void make_new_medium(int kind)
+{
+    const std::string& folder = shown_folders[static_cast<std::size_t>(kind)];
+    std::error_code error;
+    std::filesystem::create_directories(media_folder, error);
+    const std::string name = make_blank_medium(kind, folder);
+    if (name.empty()) {
+        ui_mode = ui_none;
+        MessageBoxText box;
+        box.title = message(msg_error_title);
+        box.lines = {message(msg_medium_not_made), std::string(media_folder) + "/" + folder};
+        box.width = 300;
+        box.height = 90;
+        box.wrap = true;
+        interface_calls.show_message_box(box);
+        return;
+    }
+    (kind == 0 ? settings.tape_write_protect : settings.disk_write_protect) = 0;
+    open_chosen(kind, name.c_str());
+    interface_calls.show_notice(std::string(message(msg_medium_made)) + " " + shown_name(name));
 }
 
 }  // namespace
@@ -169,19 +242,32 @@ void open_media_list(int kind)
     // The snapshot and text lists come from the options menu: they open
     // under "Options", with their title as their first row.
     const bool under_options = !is_media_kind(kind);
+    std::string folder;
+    if (browses_folders(kind)) {
+        // A folder that went away meanwhile: the media folder again.
+        std::string& shown = shown_folders[static_cast<std::size_t>(kind)];
+        std::error_code error;
+        if (!shown.empty() && !std::filesystem::is_directory(std::string(media_folder) + "/" + shown, error))
+            shown.clear();
+        folder = shown;
+    }
+    const std::string path = std::string(media_folder) + "/" + folder;
     if (snapshots)
         scan_snapshots();
     else if (is_text_list(kind))
-        scan_media_dir(media_folder, {text_file_suffixes[0], text_file_suffixes[1]});
+        scan_media_dir(path.c_str(), {text_file_suffixes[0], text_file_suffixes[1]});
     else
-        scan_media_dir(media_folder, media_suffixes[kind]);
-    if (media_count < 1)
+        scan_media_dir(path.c_str(), media_suffixes[kind]);
+    const int fixed = fixed_rows(kind);
+    // A list with nothing to choose does not open (a tape or a disk list
+    // always can: it makes new media).
+    if (media_count < 1 && fixed == 0)
         return;
     // The folder may have shrunk since the page was turned: start again at
     // the first page rather than show a page past the end.
-    if (list_first < 0 || list_first >= media_count)
+    if (list_first < 0 || (list_first > 0 && list_first >= media_count))
         list_first = 0;
-    list_end = std::min(list_first + media_list_page_size(), media_count);
+    list_end = std::min(list_first + media_list_page_size(fixed), media_count);
     const int n = list_end - list_first;
     const bool pages = more_than_one_page();
 
@@ -214,22 +300,35 @@ void open_media_list(int kind)
     Page list;
     list.mode = ui_media_lists + kind;
     list.box = PageBox::plain;
-    const int row_count = 1 + n + (pages ? 1 : 0);
+    const int row_count = 1 + fixed + n + (pages ? 1 : 0);
     list.place = make_rect(x, status_bar_height, width, rows_box_height(rows, row_count, list_margin));
     // The heading: "[unload]", or the list's title, which does nothing.
     std::function<void()> unload;
     if (!under_options)
         unload = [kind] { open_chosen(kind, unload_name); };
-    list.elements.push_back(row_element(rows, 0, heading, unload, true));
+    int row = 0;
+    list.elements.push_back(row_element(rows, row++, heading, unload, true));
+    if (!folder.empty())
+        list.elements.push_back(row_element(rows, row++, message(msg_parent_folder),
+                                            [kind, folder] { enter_folder(kind, parent_of(folder)); }, true));
     for (int j = 0; j < n; ++j) {
         // The name is copied: the open operation may end up redrawing boxes,
         // and the names stay valid only until the next scan.
-        std::string name = media_names[static_cast<std::size_t>(list_first + j)];
-        list.elements.push_back(row_element(rows, 1 + j, shown[static_cast<std::size_t>(j)],
-                                            [kind, name] { open_chosen(kind, name.c_str()); }, true));
+        const std::string name = media_names[static_cast<std::size_t>(list_first + j)];
+        std::function<void()> choose;
+        if (is_folder_entry(name))
+            choose = [kind, entered = folder + name] { enter_folder(kind, entered); };
+        else if (snapshots)
+            choose = [kind, name] { open_chosen(kind, name.c_str()); };
+        else
+            choose = [kind, whole = folder + name] { open_chosen(kind, whole.c_str()); };
+        list.elements.push_back(row_element(rows, row++, shown[static_cast<std::size_t>(j)], choose, true));
     }
+    if (makes_media(kind))
+        list.elements.push_back(
+            row_element(rows, row++, message(kind == 0 ? msg_new_tape : msg_new_disk), [kind] { make_new_medium(kind); }, true));
     if (pages)
-        list.elements.push_back(row_element(rows, 1 + n,
+        list.elements.push_back(row_element(rows, row++,
                                             message(list_end == media_count ? msg_back_to_first : msg_next_page),
                                             [kind] { turn_page(kind); }, true));
     show_page(std::move(list));
@@ -247,7 +346,7 @@ void open_text_file_list()
 {
     list_first = 0;
     open_media_list(text_list_kind);
-    if (media_count >= 1)
+    if (ui_mode == ui_text_list)
         return;
     MessageBoxText box;
     box.title = message(msg_type_text_file);
@@ -272,8 +371,8 @@ std::string snapshot_row_text(const std::string& file_name, std::time_t written)
     return text;
 }
 
-int media_list_page_size()
+int media_list_page_size(int fixed_rows)
 {
-    const int room = (settings.window_height - list_frame_rows - list_turn_row) / list_row_height;
+    const int room = (settings.window_height - list_frame_rows - list_turn_row) / list_row_height - fixed_rows;
     return std::clamp(room, 1, media_list_page);
 }

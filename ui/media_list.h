@@ -12,9 +12,10 @@ constexpr int media_name_slots = 500;
 constexpr int media_list_page = 20;   // names to a page, in a window tall enough
 
 // The names a page shows at the window's height: as many as fit below the
-// status bar with the "[unload]" row and the page-turning row, at most
+// status bar with the "[unload]" row, `fixed_rows` more rows (the parent
+// folder's, the new medium's) and the page-turning row, at most
 // media_list_page, so that every row of the list can be pressed.
-int media_list_page_size();
+int media_list_page_size(int fixed_rows = 0);
 
 // The host names of the last scan, whole, sorted byte-wise; media_count of
 // them are valid. The list shows them in Latin-1 (ui/host_name.h) and opens
@@ -33,17 +34,25 @@ extern int list_end;
 // right edge asks.
 extern const std::array<const char*, 3> media_suffixes;
 
-// Fills media_names and media_count with the names in the folder that end
-// with the suffix (letter case ignored), or with one of the suffixes, at
-// most 500, then sorts them.
+// Fills media_names and media_count with the folder's sub-folders (each
+// name ending with '/'), then its regular files whose names end with the
+// suffix (letter case ignored) or one of the suffixes, each group sorted,
+// at most 500 in all: a link counts as what it leads to, a broken link, a
+// pipe or a device never shows.
 void scan_media_dir(const char* folder, const char* suffix);
 void scan_media_dir(const char* folder, std::initializer_list<const char*> suffixes);
+// Whether an entry of media_names is a sub-folder.
+bool is_folder_entry(const std::string& name);
 
-// Scans the folder for the kind (0 tape, 1 disk, 2 cartridge) and shows the
-// current page; sets ui_mode to ui_media_lists + kind. Without files nothing
-// changes. The list is wide enough for its widest name, as far as the
-// window allows. A press on "[unload]" empties the drive, one on a name
-// loads it, one on the last row turns the page.
+// Scans the folder the kind's list shows (0 tape, 1 disk, 2 cartridge; the
+// media folder, or the sub-folder last entered) and shows the current page;
+// sets ui_mode to ui_media_lists + kind. The list is wide enough for its
+// widest name, as far as the window allows. Its rows: "[unload]", which
+// empties the drive; in a sub-folder "[.. parent folder]"; the sub-folders
+// ("name/"), which a press enters, and the media, which a press loads; for
+// a tape or a disk "[new tape]" / "[new disk]", which makes a blank one
+// named new-N in the folder shown and loads it writable; the page-turning
+// row. A cartridge list without files in the media folder does not open.
 void open_media_list(int kind);
 
 // The snapshot list is a list of the same kind: the files of the snapshot

@@ -206,6 +206,18 @@ void click_status_bar()
         redraw_status_bar();
         return;
     }
+    // A drive's protection mark (not while a notice covers the marks).
+    for (int kind = 0; kind < 2 && status_notice_field().w == 0; ++kind) {
+        const SDL_Rect mark = status_protection_mark(kind);
+        if (mark.w == 0 || !strictly_inside(mx, my, mark.x, mark.y, mark.w, mark.h))
+            continue;
+        switch_write_protection(kind);
+        redraw_status_bar();
+        // The settings page shows the protections too.
+        if (ui_mode == ui_settings_page)
+            draw_settings_page();
+        return;
+    }
     ui_mode = ui_none;
 }
 

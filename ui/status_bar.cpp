@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "services/disk.h"
 #include "services/tape.h"
 #include "shell/app.h"
 #include "shell/messages.h"
@@ -87,6 +88,48 @@ SDL_Rect status_name_field(int kind)
     return make_rect(name_field_x(kind), 2, name_width(), 15);
 }
 
+namespace {
+
+int* protection_setting(int kind)
+{
+    return kind == 0 ? &settings.tape_write_protect : kind == 1 ? &settings.disk_write_protect : nullptr;
+}
+
+bool drive_holds_medium(int kind) { return kind == 0 ? tape_file != nullptr : kind == 1 && disk_file != nullptr; }
+
+const ImagePair& mark_pictures(int kind)
+{
+    return ui_images[*protection_setting(kind) != 0 ? image_protected : image_writable];
+}
+
+}  // namespace
+
+SDL_Rect status_protection_mark(int kind)
+{
+    if (!protection_setting(kind) || !drive_holds_medium(kind))
+        return make_rect(0, 0, 0, 0);
+    const SDL_Surface* picture = mark_pictures(kind).normal;
+    const SDL_Rect field = status_name_field(kind);
+    if (!picture || picture->w > field.w)
+        return make_rect(0, 0, 0, 0);
+    return make_rect(field.x + field.w - picture->w, field.y, picture->w, picture->h);
+}
+
+SDL_Rect status_name_text_field(int kind)
+{
+    SDL_Rect field = status_name_field(kind);
+    const SDL_Rect mark = status_protection_mark(kind);
+    if (mark.w > 0)
+        field.w = static_cast<Uint16>(mark.x - field.x);
+    return field;
+}
+
+void switch_write_protection(int kind)
+{
+    if (int* protect = protection_setting(kind))
+        *protect = *protect != 0 ? 0 : 1;
+}
+
 TTF_Font* status_name_font()
 {
     return name_width() < name_field_width ? font_sans_9 : font_sans_11;
@@ -123,9 +166,16 @@ void redraw_status_bar()
     const std::string* names[3] = {&tape_name, &disk_name, &cartridge_name};
     for (int kind = 0; kind < 3; ++kind) {
         const SDL_Rect field = status_name_field(kind);
-        if (field.w > 0)
-            draw_fitted_text_field(status_bar_surface, shown_name(*names[kind]).c_str(), field, style_white,
-                                   status_name_font());
+        if (field.w == 0)
+            continue;
+        // A medium in a sub-folder shows by its own name.
+        const std::string& name = *names[kind];
+        const std::string own = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+        draw_fitted_text_field(status_bar_surface, shown_name(own).c_str(), status_name_text_field(kind), style_white,
+                               status_name_font());
+        const SDL_Rect mark = status_protection_mark(kind);
+        if (mark.w > 0)
+            copy_picture(mark_pictures(kind).normal, status_bar_surface, mark.x, mark.y);
     }
     for (const HotSpot& icon : status_hotspots) {
         if (copy_picture(ui_images[icon.image].normal, status_bar_surface, status_icon_x(icon), status_icon_y(icon)) < 0) {

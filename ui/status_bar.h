@@ -42,6 +42,18 @@ SDL_Rect status_notice_field();
 // window's width: 100 pixels each when there is room, else the room before
 // "Options" shared out evenly.
 SDL_Rect status_name_field(int kind);
+// The write-protection marks of the tape and the disk drive (kind 0, 1):
+// a padlock, shut while the drive is write-protected, open while it is
+// written to, at the right end of the drive's name field, while the drive
+// holds a medium (zero wide otherwise, and for the cartridge). A press on
+// one switches the drive's protection, as the settings page does.
+SDL_Rect status_protection_mark(int kind);
+// The part of a name field that shows the name (of a medium in a
+// sub-folder, its own name): all of it, or the part left of the mark.
+SDL_Rect status_name_text_field(int kind);
+// Switches the write protection of the tape (0) or the disk (1) drive.
+void switch_write_protection(int kind);
+
 // The font of the names: the usual 11 points, 9 while the fields are
 // narrowed. A name that does not fit its field ends with "..." after its
 // last whole letter that fits (fitted_text).

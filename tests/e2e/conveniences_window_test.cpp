@@ -4,7 +4,9 @@
 // at many times the machine's speed, and keys typed meanwhile all arrive,
 // once each; F11 shows the bar and the picture full screen (under a window
 // manager, as on a desktop), the pointer still presses the bar, and F11
-// brings the window back.
+// brings the window back; the disk list enters a sub-folder, makes a new
+// disk there and loads it writable, and the status bar's mark switches the
+// drive's protection (the settings file keeps it).
 #include "clipboard_owner.h"
 #include "window_session.h"
 
@@ -25,8 +27,10 @@ struct Program {
 
     ~Program() { stop(window_manager); }
 
-    bool start(bool with_window_manager = false)
+    bool start(bool with_window_manager = false, const std::vector<std::string>& folders = {})
     {
+        for (const std::string& folder : folders)
+            std::filesystem::create_directories(session.work_directory + "/software/" + folder);
         if (!session.start_server(100, 139)) {
             ADD_FAILURE() << "no X server could be started";
             return false;
@@ -177,6 +181,51 @@ TEST(ConveniencesWindow, F11ShowsTheBarAndThePictureFullScreenAndBack)
         },
         milliseconds(10000)))
         << program.session.xdotool({"getwindowgeometry", program.window});
+}
+
+TEST(ConveniencesWindow, TheDiskListEntersAFolderMakesANewDiskAndTheMarkSwitchesItsProtection)
+{
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool not installed";
+    Program program;
+    ASSERT_TRUE(program.start(false, {"work"}));
+    std::this_thread::sleep_for(milliseconds(1000));
+    const std::string made = program.session.work_directory + "/software/work/new-1.fd";
+    // "fd", then its list's rows at window y 24, 40, 56: "[unload]",
+    // "work/", "[new disk]"; in work/: "[unload]", "[.. parent folder]",
+    // "[new disk]". Clicks that came too early are made again.
+    EXPECT_TRUE(program.wait_until(
+        [&] {
+            program.session.click(program.window, 186 + 11, 10);
+            std::this_thread::sleep_for(milliseconds(500));
+            program.session.click(program.window, 250, 40 + 7);
+            std::this_thread::sleep_for(milliseconds(500));
+            program.session.click(program.window, 250, 56 + 7);
+            std::this_thread::sleep_for(milliseconds(500));
+            return exists(made);
+        },
+        milliseconds(20000)))
+        << "no new disk; program output: " << program.file("output.txt");
+    EXPECT_EQ(read_file(made).size(), 327680u);
+    // Once the bar's notice of the new disk has gone, the disk's mark at
+    // the right end of its name field (x 210 to 310): a press makes the
+    // drive write-protected again.
+    std::this_thread::sleep_for(milliseconds(3500));
+    program.session.click(program.window, 210 + 100 - 8, 10);
+    std::this_thread::sleep_for(milliseconds(500));
+    {
+        XConnection x(program.session.display);
+        ASSERT_TRUE(x.ready());
+        ASSERT_TRUE(x.send_delete_window(static_cast<uint32_t>(std::stoul(program.window))));
+    }
+    const std::optional<int> status = wait_for(program.session.program, milliseconds(15000));
+    ASSERT_TRUE(status.has_value());
+    program.session.program = -1;
+    const std::vector<uint8_t> ini = read_file(program.session.work_directory + "/kavrel.ini");
+    ASSERT_GE(ini.size(), 64u);
+    auto setting = [&](int n) { return ini[12 + 4 * n] | ini[13 + 4 * n] << 8; };
+    EXPECT_EQ(setting(5), 1) << "tape protection untouched";
+    EXPECT_EQ(setting(6), 1) << "the disk made writable, then protected by the mark";
 }
 
 }  // namespace

@@ -54,14 +54,21 @@ std::string numbered(int i, const char* suffix = ".k7")
     return name;
 }
 
-TEST_F(MediaList, NoFolderOrNoFileOfTheKindOpensNoList)
+// Without a file of the kind, the tape and disk lists still open, to make
+// a new medium; the cartridge list does not.
+TEST_F(MediaList, WithoutFilesOnlyTheListsThatMakeNewMediaOpen)
 {
+    settings.language = 1;
     click_status_icon(0);
-    EXPECT_EQ(ui_mode, ui_none);
+    ASSERT_EQ(ui_mode, ui_tape_list);
+    EXPECT_EQ(panel_rect.h, 16 + 26);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(-1), "[unload]", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(0), "[new tape]", grey_field));
+    ui_mode = ui_none;
     make_media("disk.fd");
     make_media("notes.txt");
     click_status_icon(0);
-    EXPECT_EQ(ui_mode, ui_none);
+    EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(media_count, 0);
 
     // Whatever was open stays open.
@@ -84,10 +91,11 @@ TEST_F(MediaList, TwentyFilesMakeOnePageWithoutPageRow)
         EXPECT_EQ(panel_rect.x, 56);
         EXPECT_EQ(panel_rect.y, 20);
         EXPECT_EQ(panel_rect.w, 200);
-        EXPECT_EQ(panel_rect.h, 346);
+        EXPECT_EQ(panel_rect.h, 346 + 16);  // and the new tape's row
         EXPECT_TRUE(shows_text(panel_surface, list_row(-1), language ? "[unload]" : "[d\xe9" "charger]", grey_field));
         for (int r = 0; r < 20; ++r)
             EXPECT_TRUE(shows_text(panel_surface, list_row(r), numbered(r), grey_field)) << r;
+        EXPECT_TRUE(shows_text(panel_surface, list_row(20), language ? "[new tape]" : "[nouvelle cassette]", grey_field));
     }
 }
 
@@ -99,29 +107,30 @@ TEST_F(MediaList, TwentyOneFilesMakeTwoPages)
     click_status_icon(1);
     ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(panel_rect.x, 186);
-    EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
+    EXPECT_EQ(panel_rect.h, 16 * 21 + 42);  // the new disk's row after the names
     EXPECT_TRUE(shows_text(panel_surface, list_row(19), numbered(19, ".fd"), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[next...]", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[new disk]", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(21), "[next...]", grey_field));
 
-    press_row(20);
+    press_row(21);
     ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(list_first, 20);
-    EXPECT_EQ(panel_rect.h, 16 + 42);
+    EXPECT_EQ(panel_rect.h, 16 * 2 + 42);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(20, ".fd"), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, list_row(1), "[back to first...]", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, list_row(2), "[back to first...]", grey_field));
 
-    press_row(1);
+    press_row(2);
     ASSERT_EQ(ui_mode, ui_disk_list);
     EXPECT_EQ(list_first, 0);
-    EXPECT_EQ(panel_rect.h, 16 * 20 + 42);
+    EXPECT_EQ(panel_rect.h, 16 * 21 + 42);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(0, ".fd"), grey_field));
 
     // French page rows.
     settings.language = 0;
-    press_row(20);
-    EXPECT_TRUE(shows_text(panel_surface, list_row(1), "[retour au d\xe9" "but...]", grey_field));
-    press_row(1);
-    EXPECT_TRUE(shows_text(panel_surface, list_row(20), "[suite...]", grey_field));
+    press_row(21);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(2), "[retour au d\xe9" "but...]", grey_field));
+    press_row(2);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(21), "[suite...]", grey_field));
 }
 
 TEST_F(MediaList, PressesBelowTheLastRowDoNothing)
@@ -130,8 +139,8 @@ TEST_F(MediaList, PressesBelowTheLastRowDoNothing)
         make_media(numbered(i));
     click_status_icon(0);
     ASSERT_EQ(ui_mode, ui_tape_list);
-    // The page row ends at window y 375; the box goes on to 381.
-    click_at(100, 378);
+    // The page row ends at window y 391; the box goes on to 397.
+    click_at(100, 394);
     EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(list_first, 0);
     EXPECT_EQ(tape_name, "");
@@ -140,8 +149,8 @@ TEST_F(MediaList, PressesBelowTheLastRowDoNothing)
     std::filesystem::remove(std::string(media_folder) + "/" + numbered(20));
     click_status_icon(0);
     ASSERT_EQ(ui_mode, ui_tape_list);
-    ASSERT_EQ(panel_rect.h, 346);
-    click_at(100, 20 + 343);
+    ASSERT_EQ(panel_rect.h, 346 + 16);
+    click_at(100, 20 + 343 + 16);
     EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(tape_name, "");
 }
@@ -226,11 +235,14 @@ TEST_F(MediaList, Utf8NamesShowInLatinOneAndStillOpen)
     EXPECT_TRUE(shows_text(panel_surface, list_row(1), "??.fd", grey_field));
     press_row(0);
     EXPECT_EQ(disk_name, accented);
-    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(1), "with space \xe9.fd", white_field));
+    // (the field leaves room for the protection mark)
+    const SDL_Rect field = status_name_text_field(1);
+    EXPECT_TRUE(shows_text(status_bar_surface, field,
+                           fitted_text("with space \xe9.fd", font_sans_11, text_field_visible(field.w)), white_field));
     click_status_icon(1);
     press_row(1);
     EXPECT_EQ(disk_name, foreign);
-    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(1), "??.fd", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(1), "??.fd", white_field));
 }
 
 TEST_F(MediaList, SuffixIgnoresCaseAndNamesSortByteWise)
@@ -244,10 +256,11 @@ TEST_F(MediaList, SuffixIgnoresCaseAndNamesSortByteWise)
     make_media("k7");
     std::filesystem::create_directories(std::string(media_folder) + "/folder.k7");
     scan_media_dir(media_folder, ".k7");
-    EXPECT_EQ(listed_names(), (std::vector<std::string>{"GAME.K7", "Zed.k7", "apple.k7", "folder.k7", "mixed.K7",
+    // The folder comes first, as a folder.
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"folder.k7/", "GAME.K7", "Zed.k7", "apple.k7", "mixed.K7",
                                                         "\xe9t\xe9.k7"}));
     scan_media_dir(media_folder, ".ROM");
-    EXPECT_EQ(media_count, 0);
+    EXPECT_EQ(listed_names(), std::vector<std::string>{"folder.k7/"});
     scan_media_dir("no such folder", ".k7");
     EXPECT_EQ(media_count, 0);
 }
@@ -263,7 +276,7 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
     EXPECT_EQ(ui_mode, ui_none);
     EXPECT_EQ(tape_name, "beta.k7");
     EXPECT_NE(tape_file, nullptr);
-    EXPECT_TRUE(shows_text(status_bar_surface, make_rect(80, 2, 100, 15), "beta.k7", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(0), "beta.k7", white_field));
     EXPECT_TRUE(shows_text(status_bar_surface, tape_counter_field, "000/002", white_field));
 
     make_media("disk.fd");
@@ -271,7 +284,7 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
     ASSERT_EQ(ui_mode, ui_disk_list);
     press_row(0);
     EXPECT_EQ(disk_name, "disk.fd");
-    EXPECT_TRUE(shows_text(status_bar_surface, make_rect(210, 2, 100, 15), "disk.fd", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(1), "disk.fd", white_field));
 }
 
 // What disk image sizes are taken: empty (a blank disk) or whole sectors
@@ -399,17 +412,17 @@ TEST_F(MediaList, AFolderThatShrankStartsAgainAtTheFirstPage)
     for (int i = 0; i < 41; ++i)
         make_media(numbered(i));
     click_status_icon(0);
-    press_row(20);
+    press_row(21);
     ASSERT_EQ(list_first, 20);
     // Down to 15 files while the second page is shown.
     for (int i = 15; i < 41; ++i)
         std::filesystem::remove(std::string(media_folder) + "/" + numbered(i));
-    press_row(20);
+    press_row(21);
     ASSERT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(media_count, 15);
     EXPECT_EQ(list_first, 0);
     EXPECT_EQ(list_end, 15);
-    EXPECT_EQ(panel_rect.h, 16 * 15 + 26);
+    EXPECT_EQ(panel_rect.h, 16 * 16 + 26);
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), numbered(0), grey_field));
     EXPECT_TRUE(shows_text(panel_surface, list_row(14), numbered(14), grey_field));
 }

@@ -131,7 +131,7 @@ TEST_F(SnapshotPages, SaveSnapshotWritesANewFileNamedByDateAndTimeAndTheBarShows
     SDL_Delay(status_notice_ms + 20);
     interface_calls.idle();
     EXPECT_EQ(status_notice_field().w, 0);
-    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(0), "game.k7", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(0), "game.k7", white_field));
 }
 
 TEST_F(SnapshotPages, RestoreSnapshotListsTheFilesNewestFirstWithTheirDateAndMedia)
@@ -280,7 +280,7 @@ TEST_F(SnapshotPages, MediaThatAreGoneAreNamedAndTheirDrivesLeftEmpty)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Snapshot");
     EXPECT_EQ(boxes[0].lines, (std::vector<std::string>{"Not found, drive left empty:", "software/game.k7"}));
-    EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(1), "work.fd", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(1), "work.fd", white_field));
     EXPECT_TRUE(shows_text(status_bar_surface, status_name_field(0), "", white_field));
 }
 

@@ -118,7 +118,7 @@ TEST_F(CartridgeTest, RefusedNamesAndUnusableFilesLoadNothing)
     write_bytes(media("readonly.rom"), pattern_bytes(100, 34));
     std::filesystem::permissions(media("readonly.rom"), std::filesystem::perms::owner_read);
     for (const char* name :
-         {"../x.rom", "a/b.rom", ".", "..", "folder.rom", "readonly.rom", "missing.rom"}) {
+         {"../x.rom", "a/../x.rom", "/a/b.rom", "a//b.rom", "./a/b.rom", "a/", ".", "..", "folder.rom", "readonly.rom", "missing.rom"}) {
         SCOPED_TRACE(name);
         cartridge_name = "old.rom";
         std::fill(ram.begin(), ram.end(), 0x5A);

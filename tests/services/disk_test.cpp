@@ -361,7 +361,7 @@ TEST_F(DiskTest, ImagesThatCannotBeUsedLeaveNoDisk)
     chmod(media("readonly.fd").c_str(), 0444);
     mkfifo(media("pipe.fd").c_str(), 0666);
     write_bytes(media("good.fd"), std::vector<uint8_t>(face, 1));
-    for (const char* name : {"../x.fd", "a/b.fd", ".", "..", "folder.fd", "readonly.fd", "pipe.fd", "missing.fd"}) {
+    for (const char* name : {"../x.fd", "a/../x.fd", "/a/b.fd", "a//b.fd", "./a/b.fd", "a/", ".", "..", "folder.fd", "readonly.fd", "pipe.fd", "missing.fd"}) {
         SCOPED_TRACE(name);
         open_disk("good.fd");
         ASSERT_NE(disk_file, nullptr);
@@ -369,6 +369,10 @@ TEST_F(DiskTest, ImagesThatCannotBeUsedLeaveNoDisk)
         EXPECT_EQ(disk_file, nullptr);
         EXPECT_EQ(disk_name, "");
     }
+    // A disk in a sub-folder of the media folder opens by its path there.
+    open_disk("a/b.fd");
+    EXPECT_NE(disk_file, nullptr);
+    EXPECT_EQ(disk_name, "a/b.fd");
 }
 
 TEST_F(DiskTest, ABackslashInTheNameIsPartOfTheName)

@@ -210,7 +210,7 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
                                                            std::filesystem::perms::group_read |
                                                            std::filesystem::perms::others_read);
     write_bytes(media("good.k7"), {1, 2, 3});
-    for (const char* name : {"../x.k7", "a/b.k7", ".", "..", "folder.k7", "readonly.k7", "missing.k7", ""}) {
+    for (const char* name : {"../x.k7", "a/../x.k7", "/a/b.k7", "a//b.k7", "./a/b.k7", "a/", ".", "..", "folder.k7", "readonly.k7", "missing.k7", ""}) {
         SCOPED_TRACE(name);
         open_tape("good.k7");
         ASSERT_NE(tape_file, nullptr);
@@ -221,6 +221,10 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
         trap_dispatch(trap_tape_read);
         EXPECT_EQ(tape_messages, std::vector<int>{11});
     }
+    // A tape in a sub-folder of the media folder opens by its path there.
+    open_tape("a/b.k7");
+    EXPECT_NE(tape_file, nullptr);
+    EXPECT_EQ(tape_name, "a/b.k7");
 }
 
 // A backslash is an ordinary character of a file name here.

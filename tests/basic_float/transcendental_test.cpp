@@ -119,15 +119,16 @@ const HardArgument kHardReductions[] = {
     {124, 3341340542u}, {125, 3341340542u}, {126, 3341340542u},
 };
 
-TEST(FloatTranscendental, SinAndCosNearMultiplesOfHalfPi) {
+TEST(FloatTranscendental, SinCosAndTanNearMultiplesOfHalfPi) {
     std::vector<Num> args;
     for (const HardArgument& h : kHardReductions) {
         args.push_back(Num{false, 128 + h.exponent, h.mantissa});
         args.push_back(Num{true, 128 + h.exponent, h.mantissa});
     }
-    Stats sin_stats, cos_stats;
+    Stats sin_stats, cos_stats, tan_stats;
     run_unary("SIN", "ft_sin", [](long double x) { return std::sin(x); }, args, sin_stats, kTwoUlps);
     run_unary("COS", "ft_cos", [](long double x) { return std::cos(x); }, args, cos_stats, kTwoUlps);
+    run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, tan_stats, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Tan) {
@@ -135,7 +136,7 @@ TEST(FloatTranscendental, Tan) {
     auto args = random_args(35, 1500, [](std::mt19937_64& r) { return uniform(r, -10, 10); });
     auto wide = random_args(36, 500, [](std::mt19937_64& r) { return log_uniform(r, -12, 38); });
     args.insert(args.end(), wide.begin(), wide.end());
-    run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st);
+    run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Atn) {

@@ -86,3 +86,14 @@ void show_error_message(int n)
     box.wrap = true;
     show_box(box);
 }
+
+void show_message_lines(int title, const std::vector<std::string>& lines)
+{
+    MessageBoxText box;
+    box.title = message(title);
+    box.lines = lines;
+    box.width = message_box_width;
+    box.height = message_box_height;
+    box.wrap = true;
+    show_box(box);
+}

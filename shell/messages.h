@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "shell/common/message_table.h"
 
@@ -38,3 +40,6 @@ void show_about_box();
 void show_sdl_error(int code);
 // The error box for message n.
 void show_error_message(int n);
+// A box of the error box's size (growing for long lines, which wrap) with
+// the title message and the lines: what the program's own actions tell.
+void show_message_lines(int title, const std::vector<std::string>& lines);

@@ -15,23 +15,6 @@
 
 namespace {
 
-constexpr int box_width = 300;
-constexpr int box_height = 90;
-
-void show_box(int title, const std::vector<std::string>& lines)
-{
-    MessageBoxText box;
-    box.title = message(title);
-    box.lines = lines;
-    box.width = box_width;
-    box.height = box_height;
-    box.wrap = true;
-    if (screen_surface)
-        interface_calls.show_message_box(box);
-    else
-        message_box_to_stderr(box);
-}
-
 // The bytes of a regular file of the media folder, at most
 // most_typed_bytes + 1 of them (one more tells that it is too long).
 std::optional<std::string> read_media_text(const std::string& name)
@@ -63,7 +46,7 @@ std::optional<std::string> read_media_text(const std::string& name)
 void type_host_text(std::string_view text, int title)
 {
     if (text.size() > most_typed_bytes) {
-        show_box(title, {message(msg_text_too_long)});
+        show_message_lines(title, {message(msg_text_too_long)});
         return;
     }
     std::size_t count = 0;
@@ -72,18 +55,18 @@ void type_host_text(std::string_view text, int title)
         return;
     char line[160];
     std::snprintf(line, sizeof line, message(msg_characters_skipped), static_cast<int>(count));
-    show_box(title, {line, named_characters(skipped, true)});
+    show_message_lines(title, {line, named_characters(skipped, true)});
 }
 
 void paste_clipboard()
 {
     const std::optional<std::string> text = clipboard_text();
     if (!text) {
-        show_box(msg_paste, {message(msg_no_clipboard)});
+        show_message_lines(msg_paste, {message(msg_no_clipboard)});
         return;
     }
     if (text->empty()) {
-        show_box(msg_paste, {message(msg_clipboard_empty)});
+        show_message_lines(msg_paste, {message(msg_clipboard_empty)});
         return;
     }
     type_host_text(*text, msg_paste);
@@ -93,7 +76,7 @@ void type_text_file(const std::string& name)
 {
     const std::optional<std::string> text = read_media_text(name);
     if (!text) {
-        show_box(msg_type_text_file, {message(msg_text_file_unreadable), std::string(media_folder) + "/" + name});
+        show_message_lines(msg_type_text_file, {message(msg_text_file_unreadable), std::string(media_folder) + "/" + name});
         return;
     }
     type_host_text(*text, msg_type_text_file);

@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include "machine/machine_settings.h"
+#include "shell/dated_names.h"
 #include "shell/interface.h"
 #include "shell/messages.h"
 #include "shell/window.h"
@@ -17,25 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int box_width = 300;
-constexpr int box_height = 90;
 constexpr const char* screenshot_suffix = ".png";
-
-// The name for a screenshot taken now: the date and time, and a number
-// after them when a file of that name exists already.
-std::string new_screenshot_name()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char stamp[32] = "screenshot";
-    if (localtime_r(&now, &local))
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    std::string name = std::string(stamp) + screenshot_suffix;
-    std::error_code error;
-    for (int n = 2; fs::exists(fs::path(screenshot_folder) / name, error); ++n)
-        name = std::string(stamp) + "-" + std::to_string(n) + screenshot_suffix;
-    return name;
-}
 
 // The colour component of a pixel under a channel mask, as 8 bits.
 uint8_t component(uint32_t pixel, uint32_t mask, uint8_t shift, uint8_t loss)
@@ -103,21 +86,12 @@ void save_screenshot_now()
 {
     std::error_code error;
     fs::create_directory(screenshot_folder, error);
-    const std::string name = new_screenshot_name();
+    const std::string name = new_dated_name(screenshot_folder, screenshot_suffix);
     SDL_Surface* picture = picture_rows();
     const SDL_Rect rect{0, static_cast<Sint16>(status_bar_height), static_cast<Uint16>(settings.window_width),
                         static_cast<Uint16>(settings.window_height)};
     if (!write_png((fs::path(screenshot_folder) / name).string(), picture, rect)) {
-        MessageBoxText box;
-        box.title = message(msg_error_title);
-        box.lines = {message(msg_screenshot_not_written), std::string(screenshot_folder) + "/" + name};
-        box.width = box_width;
-        box.height = box_height;
-        box.wrap = true;
-        if (screen_surface)
-            interface_calls.show_message_box(box);
-        else
-            message_box_to_stderr(box);
+        show_message_lines(msg_error_title, {message(msg_screenshot_not_written), std::string(screenshot_folder) + "/" + name});
         return;
     }
     interface_calls.show_notice(std::string(message(msg_screenshot_saved)) + " " + name);

@@ -15,6 +15,7 @@
 #include "services/media.h"
 #include "shell/host_keys.h"
 #include "shell/interface.h"
+#include "shell/dated_names.h"
 #include "shell/messages.h"
 #include "shell/window.h"
 
@@ -22,25 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int box_width = 300;
-constexpr int box_height = 90;
-
 bool rewind_held = false;
 Uint32 next_rewind_step = 0;
-
-void show_box(int title, const std::vector<std::string>& lines)
-{
-    MessageBoxText box;
-    box.title = message(title);
-    box.lines = lines;
-    box.width = box_width;
-    box.height = box_height;
-    box.wrap = true;
-    if (screen_surface)
-        interface_calls.show_message_box(box);
-    else
-        message_box_to_stderr(box);
-}
 
 int refusal_message(SnapshotStatus status)
 {
@@ -50,22 +34,6 @@ int refusal_message(SnapshotStatus status)
     case SnapshotStatus::other_firmware: return msg_snapshot_other_firmware;
     default: return msg_snapshot_damaged;
     }
-}
-
-// The name for a snapshot saved now: the date and time, and a number after
-// them when a file of that name exists already.
-std::string new_snapshot_name()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char stamp[32] = "snapshot";
-    if (localtime_r(&now, &local))
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    std::string name = std::string(stamp) + snapshot_suffix;
-    std::error_code error;
-    for (int n = 2; fs::exists(fs::path(snapshot_folder) / name, error); ++n)
-        name = std::string(stamp) + "-" + std::to_string(n) + snapshot_suffix;
-    return name;
 }
 
 // After the machine took another state in the window: the host holds no
@@ -106,9 +74,9 @@ void save_snapshot_now()
 {
     std::error_code error;
     fs::create_directory(snapshot_folder, error);
-    const std::string name = new_snapshot_name();
+    const std::string name = new_dated_name(snapshot_folder, snapshot_suffix);
     if (!save_snapshot_file((fs::path(snapshot_folder) / name).string())) {
-        show_box(msg_error_title, {message(msg_snapshot_not_written), std::string(snapshot_folder) + "/" + name});
+        show_message_lines(msg_error_title, {message(msg_snapshot_not_written), std::string(snapshot_folder) + "/" + name});
         return;
     }
     interface_calls.show_notice(std::string(message(msg_snapshot_saved)) + " " + name);
@@ -151,7 +119,7 @@ void restore_snapshot_now(const std::string& name)
     const std::string path = (fs::path(snapshot_folder) / name).string();
     const SnapshotRestore result = restore_in_window([&] { return restore_snapshot_file_as_program(path); });
     if (result.status != SnapshotStatus::restored) {
-        show_box(msg_error_title, {message(refusal_message(result.status)), std::string(snapshot_folder) + "/" + name});
+        show_message_lines(msg_error_title, {message(refusal_message(result.status)), std::string(snapshot_folder) + "/" + name});
         return;
     }
     // The minute kept belongs to the machine before: it starts again here.
@@ -160,13 +128,13 @@ void restore_snapshot_now(const std::string& name)
         std::vector<std::string> lines = {message(msg_medium_missing)};
         for (const std::string& medium : result.missing_media)
             lines.push_back(std::string(media_folder) + "/" + medium);
-        show_box(msg_snapshot_title, lines);
+        show_message_lines(msg_snapshot_title, lines);
         return;
     }
     interface_calls.show_notice(std::string(message(msg_snapshot_restored)) + " " + name);
 }
 
-void tell_no_snapshot() { show_box(msg_snapshot_title, {message(msg_no_snapshot)}); }
+void tell_no_snapshot() { show_message_lines(msg_snapshot_title, {message(msg_no_snapshot)}); }
 
 void restore_last_snapshot()
 {

@@ -218,13 +218,7 @@ void make_new_medium(int kind)
     const std::string name = make_blank_medium(kind, folder);
     if (name.empty()) {
         ui_mode = ui_none;
-        MessageBoxText box;
-        box.title = message(msg_error_title);
-        box.lines = {message(msg_medium_not_made), std::string(media_folder) + "/" + folder};
-        box.width = 300;
-        box.height = 90;
-        box.wrap = true;
-        interface_calls.show_message_box(box);
+        show_message_lines(msg_error_title, {message(msg_medium_not_made), std::string(media_folder) + "/" + folder});
         return;
     }
     (kind == 0 ? settings.tape_write_protect : settings.disk_write_protect) = 0;
@@ -348,13 +342,7 @@ void open_text_file_list()
     open_media_list(text_list_kind);
     if (ui_mode == ui_text_list)
         return;
-    MessageBoxText box;
-    box.title = message(msg_type_text_file);
-    box.lines = {message(msg_no_text_file)};
-    box.width = 300;
-    box.height = 90;
-    box.wrap = true;
-    interface_calls.show_message_box(box);
+    show_message_lines(msg_type_text_file, {message(msg_no_text_file)});
 }
 
 std::string snapshot_row_text(const std::string& file_name, std::time_t written)

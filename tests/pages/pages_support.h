@@ -144,3 +144,38 @@ inline ::testing::AssertionResult shows_text(SDL_Surface* surface, SDL_Rect fiel
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << wrong << " pixels disagree with \"" << text << "\" (" << ink << " ink)";
 }
+
+// While one lives, the message boxes and the status bar notices the program
+// shows are recorded (and still drawn as the program draws them).
+class ShownMessages {
+public:
+    ShownMessages()
+    {
+        boxes.clear();
+        notices.clear();
+        draw_box_ = interface_calls.show_message_box;
+        draw_notice_ = interface_calls.show_notice;
+        interface_calls.show_message_box = [](const MessageBoxText& box) {
+            boxes.push_back(box);
+            draw_box_(box);
+        };
+        interface_calls.show_notice = [](const std::string& text) {
+            notices.push_back(text);
+            draw_notice_(text);
+        };
+    }
+    ~ShownMessages()
+    {
+        interface_calls.show_message_box = draw_box_;
+        interface_calls.show_notice = draw_notice_;
+    }
+    ShownMessages(const ShownMessages&) = delete;
+    ShownMessages& operator=(const ShownMessages&) = delete;
+
+    static inline std::vector<MessageBoxText> boxes;
+    static inline std::vector<std::string> notices;
+
+private:
+    static inline void (*draw_box_)(const MessageBoxText&) = nullptr;
+    static inline void (*draw_notice_)(const std::string&) = nullptr;
+};

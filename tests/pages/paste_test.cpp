@@ -23,8 +23,7 @@
 
 namespace {
 
-std::vector<MessageBoxText> boxes;
-void (*draw_box)(const MessageBoxText&) = nullptr;
+const std::vector<MessageBoxText>& boxes = ShownMessages::boxes;
 
 bool firmware_waits_for_key()
 {
@@ -60,25 +59,21 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         power_on();
         text_typing_clear();
-        boxes.clear();
-        draw_box = interface_calls.show_message_box;
-        interface_calls.show_message_box = [](const MessageBoxText& box) {
-            boxes.push_back(box);
-            draw_box(box);
-        };
+        shown_.emplace();
         settings.cpu_speed = GetParam();
         // Buffers for `frames` frames at this speed.
         buffers_per_frame_ = std::max(1, 1000 * 20 / settings.cpu_speed / 46 + 1);
     }
     void TearDown() override
     {
-        interface_calls.show_message_box = draw_box;
+        shown_.reset();
         text_typing_clear();
         close_printer_file();
         PagesTest::TearDown();
     }
     int buffers_for(int frames) const { return frames * buffers_per_frame_ + 50; }
     int buffers_per_frame_ = 1;
+    std::optional<ShownMessages> shown_;
 };
 
 // Every character BASIC's programs use, lines ended by CR LF, LF and CR,
@@ -137,19 +132,15 @@ protected:
         PagesTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         text_typing_clear();
-        boxes.clear();
-        draw_box = interface_calls.show_message_box;
-        interface_calls.show_message_box = [](const MessageBoxText& box) {
-            boxes.push_back(box);
-            draw_box(box);
-        };
+        shown_.emplace();
     }
     void TearDown() override
     {
-        interface_calls.show_message_box = draw_box;
+        shown_.reset();
         text_typing_clear();
         PagesTest::TearDown();
     }
+    std::optional<ShownMessages> shown_;
 };
 
 // Control characters and those beyond Latin-1 are named by their codes;
@@ -182,7 +173,7 @@ TEST_F(TypedText, TheTextFileListTypesTheChosenFile)
     for (const int language : {0, 1}) {
         settings.language = language;
         text_typing_clear();
-        boxes.clear();
+        ShownMessages::boxes.clear();
         make_media("game.k7");
         click_status_icon(3);
         click_at(panel_rect.x + 50, 24 + 16 * 7 + 7);  // "Type a text file..."

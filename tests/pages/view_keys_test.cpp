@@ -26,10 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<MessageBoxText> boxes;
-std::vector<std::string> notices;
-void (*draw_box)(const MessageBoxText&) = nullptr;
-void (*draw_notice)(const std::string&) = nullptr;
+const std::vector<MessageBoxText>& boxes = ShownMessages::boxes;
+std::vector<std::string>& notices = ShownMessages::notices;
 
 void run_frames(int frames)
 {
@@ -51,29 +49,18 @@ protected:
         PagesTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         power_on();
-        boxes.clear();
-        notices.clear();
-        draw_box = interface_calls.show_message_box;
-        draw_notice = interface_calls.show_notice;
-        interface_calls.show_message_box = [](const MessageBoxText& box) {
-            boxes.push_back(box);
-            draw_box(box);
-        };
-        interface_calls.show_notice = [](const std::string& text) {
-            notices.push_back(text);
-            draw_notice(text);
-        };
+        shown_.emplace();
     }
     void TearDown() override
     {
         set_fast_forward(false);
         if (full_screen())
             toggle_full_screen();
-        interface_calls.show_message_box = draw_box;
-        interface_calls.show_notice = draw_notice;
+        shown_.reset();
         hide_status_notice();
         PagesTest::TearDown();
     }
+    std::optional<ShownMessages> shown_;
 };
 
 struct Decoded {

@@ -77,8 +77,9 @@ protected:
 };
 
 // Every character BASIC's programs use, lines ended by CR LF, LF and CR,
-// then two hundred lines; three characters the keyboard has no key for
-// are left out of what is stored.
+// then up to two hundred lines (fewer at the slowest speed, where the
+// machine runs the same frames in ten times as many buffers); three
+// characters the keyboard has no key for are left out of what is stored.
 TEST_P(Paste, AListingIsStoredAsTypedAndTheUntypableCharactersAreNamed)
 {
     ASSERT_TRUE(run_until_typed(buffers_for(200)));  // the start screen
@@ -99,7 +100,8 @@ TEST_P(Paste, AListingIsStoredAsTypedAndTheUntypableCharactersAreNamed)
     }
     pasted += "5 PRINT \"x|y~z`w\"\r\n";
     expected += "5 PRINT \"xyzw\"\r\n";
-    for (int n = 10; n < 10 + 195; ++n) {
+    const int lines = GetParam() < 1000 ? 40 : 200;
+    for (int n = 10; n < 10 + lines - 5; ++n) {
         const std::string line = std::to_string(n) + " PRINT " + std::to_string(n * 7);
         pasted += line + line_ends[n % 3];
         expected += line + "\r\n";

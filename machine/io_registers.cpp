@@ -276,6 +276,8 @@ void save_io_state(SnapshotWriter& out)
     out.i32(light_pen_x.load());
     out.i32(light_pen_y.load());
     out.u8(static_cast<uint8_t>(mouse_button_down.load() != 0));
+    out.u8(static_cast<uint8_t>(pen_press_unseen.load()));
+    out.u64(pen_pressed_at.load());
 }
 
 bool load_io_state(SnapshotReader& in)
@@ -291,6 +293,8 @@ bool load_io_state(SnapshotReader& in)
     const int pen_x = in.i32();
     const int pen_y = in.i32();
     const int button = in.u8_in(0, 1);
+    const bool press_unseen = in.u8_in(0, 1) != 0;
+    const uint64_t pressed_at = in.u64();
     if (!in.ok())
         return false;
     timer_latch = latch;
@@ -302,5 +306,7 @@ bool load_io_state(SnapshotReader& in)
     light_pen_x = pen_x;
     light_pen_y = pen_y;
     mouse_button_down = button;
+    pen_press_unseen = press_unseen;
+    pen_pressed_at = pressed_at;
     return true;
 }

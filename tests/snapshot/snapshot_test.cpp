@@ -207,6 +207,10 @@ TEST_F(Snapshots, EveryModulesStateComesBack)
     palette_bytes[31] = 0x0F;
     joystick_event(2, key_held);
     light_pen_x = 100;
+    // A click on the pen button let go before the machine read it.
+    mouse_button_down = 1;
+    pen_button_pressed();
+    mouse_button_down = 0;
     key_state[42] = key_held;
     key_event(42);
     caps_lock = 0;
@@ -229,6 +233,9 @@ TEST_F(Snapshots, EveryModulesStateComesBack)
     EXPECT_EQ(palette_bytes[31], 0x0F);
     EXPECT_EQ(joystick_directions & 0x04, 0);
     EXPECT_EQ(light_pen_x.load(), 100);
+    // The click is still seen by one read of the button.
+    EXPECT_TRUE(pen_button_read());
+    EXPECT_FALSE(pen_button_read());
     EXPECT_EQ(key_state[42], key_held);
     EXPECT_EQ(caps_lock, 0);
     EXPECT_EQ(tape_name, "game.k7");

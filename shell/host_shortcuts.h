@@ -4,6 +4,9 @@
 // host key codes (PC set-1 scan codes).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "shell/snapshots.h"
 
 constexpr int host_key_paste = 67;         // F9: types the clipboard's text
@@ -18,3 +21,7 @@ bool host_shortcut_key(int code, bool down);
 
 // Whether a layout gives host key `code` to a TO9+ key or a joystick function.
 bool host_key_mapped(int code);
+
+// The About box's line for each of the program's keys that no layout has
+// taken over, in the current language ("- F6= save a snapshot").
+std::vector<std::string> host_shortcut_notes();

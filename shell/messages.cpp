@@ -8,6 +8,7 @@
 #include "services/cartridge.h"
 #include "services/disk.h"
 #include "services/tape.h"
+#include "shell/host_shortcuts.h"
 #include "shell/interface.h"
 #include "shell/settings.h"
 #include "shell/window.h"
@@ -48,8 +49,11 @@ void show_about_box()
     for (int n : {msg_about_authors, msg_about_web_site, msg_about_line_5, msg_about_line_6, msg_about_line_7,
                   msg_about_line_8, msg_about_line_9})
         box.lines.push_back(message(n));
-    for (int n : {msg_shortcuts, msg_shortcut_escape, msg_shortcut_pause, msg_shortcuts_blank,
-                  msg_read_the_documentation})
+    for (int n : {msg_shortcuts, msg_shortcut_escape, msg_shortcut_pause})
+        box.notes.push_back(message(n));
+    for (std::string& note : host_shortcut_notes())
+        box.notes.push_back(std::move(note));
+    for (int n : {msg_shortcuts_blank, msg_read_the_documentation})
         box.notes.push_back(message(n));
     box.width = about_box_width;
     box.height = about_box_height;

@@ -347,6 +347,14 @@ void show_message_box(const MessageBoxText& text)
                 lines.push_back(std::move(piece));
         height = std::max(height, message_first_line + static_cast<int>(lines.size()) * message_line_step + 20);
     }
+    // Tall enough for every row it draws (the lists end at an empty text),
+    // with the blank row between lines and notes.
+    const auto shown = [](const std::vector<std::string>& texts) {
+        return static_cast<int>(std::find(texts.begin(), texts.end(), std::string()) - texts.begin());
+    };
+    const int notes = shown(text.notes);
+    const int rows = shown(lines) + (notes > 0 ? notes + 1 : 0);
+    height = std::max(height, message_first_line + rows * message_line_step + 20);
     if (!open_box(text.width, height))
         return;
     // Both lists end with an empty text.

@@ -99,6 +99,14 @@ enum MessageNumber : int {
     msg_medium_not_made = 91,
     msg_medium_made = 92,
     msg_no_clipboard = 93,
+    // What each of the program's keys does, in the About box.
+    msg_shortcut_save_snapshot = 94,
+    msg_shortcut_restore_snapshot = 95,
+    msg_shortcut_rewind = 96,
+    msg_shortcut_paste = 97,
+    msg_shortcut_fast_forward = 98,
+    msg_shortcut_fullscreen = 99,
+    msg_shortcut_screenshot = 100,
 };
 
 // Message n in the current language ("" for a number outside the table).

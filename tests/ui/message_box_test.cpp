@@ -7,6 +7,8 @@
 
 #include "kavrel_version.h"
 #include "shell/app.h"
+#include "shell/common/key_layout.h"
+#include "shell/host_shortcuts.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "support/scratch_directory.h"
@@ -102,16 +104,37 @@ TEST_F(UiTest, TheVersionLineShowsTheProjectsVersionAndBuildDay)
 
 class AboutBoxTest : public UiTest, public ::testing::WithParamInterface<int> {};
 
+// The notes of the About box as drawn from y: each on white, 13 apart.
+void expect_notes(int& y, const std::vector<std::string>& notes)
+{
+    for (const std::string& note : notes) {
+        EXPECT_EQ(row_mismatches(y, note.c_str(), white), 0) << note;
+        y += 13;
+    }
+}
+
+// The program's own host keys, in each language.
+const std::vector<std::string> shortcut_notes[2] = {
+    {"- F6= sauvegarde d'un instantan\xe9", "- F7= restauration du dernier instantan\xe9",
+     "- F8= retour en arri\xe8re (touche maintenue)", "- F9= collage du presse-papiers",
+     "- F10= avance rapide (touche maintenue)", "- F11= plein \xe9" "cran ou fen\xeatre",
+     "- F12= capture d'\xe9" "cran (PNG)"},
+    {"- F6= save a snapshot", "- F7= restore the newest snapshot", "- F8= rewind (while held)",
+     "- F9= paste the clipboard", "- F10= fast forward (while held)", "- F11= full screen or window",
+     "- F12= screenshot (PNG)"},
+};
+
 TEST_P(AboutBoxTest, ShowsTitleLinesAndNotesInTheLanguage)
 {
     settings.language = GetParam();
+    reset_key_map();
+    reset_joystick_map();
     show_about_box();
     EXPECT_EQ(ui_mode, ui_message_box);
     ASSERT_NE(panel_surface, nullptr);
     EXPECT_EQ(panel_rect.x, 10);
     EXPECT_EQ(panel_rect.y, 30);
     EXPECT_EQ(panel_rect.w, 336);
-    EXPECT_EQ(panel_rect.h, 231);
 
     int ink = 0;
     EXPECT_EQ(text_mismatches(panel_surface, make_rect(10, 5, 336 - 32, 15), message(1), font_sans_11, true, blue, &ink), 0);
@@ -124,19 +147,38 @@ TEST_P(AboutBoxTest, ShowsTitleLinesAndNotesInTheLanguage)
         EXPECT_EQ(row_mismatches(y, message(n), grey), 0) << "message " << n;
         y += 13;
     }
-    // One empty row, then the notes on white.
+    // One empty row, then the notes on white: Escape, Pause, the program's
+    // keys, and the pointer to the documentation.
     y += 13;
-    for (const int n : {20, 21, 22, 23, 24}) {
-        EXPECT_EQ(row_mismatches(y, message(n), white), 0) << "message " << n;
-        y += 13;
-    }
-    EXPECT_EQ(y, 161);
-    // Below the last note the box is bare background.
+    expect_notes(y, {message(20), message(21), message(22)});
+    expect_notes(y, shortcut_notes[GetParam()]);
+    expect_notes(y, {message(23), message(24)});
+    // Below the last note the box is bare background, inside the box.
     EXPECT_EQ(row_mismatches(y + 2, "", grey), 0);
+    EXPECT_GE(panel_rect.h, y + 15);
 
     // The other language's title is not what is drawn.
     settings.language = 1 - GetParam();
     EXPECT_GT(title_mismatches(message(1)), 0);
+}
+
+// A key that a layout gives to a TO9+ key is no longer the program's: the
+// box leaves it out.
+TEST_P(AboutBoxTest, LeavesOutTheKeysALayoutTookOver)
+{
+    settings.language = GetParam();
+    reset_key_map();
+    reset_joystick_map();
+    key_map[host_key_save_snapshot] = key_map[30];  // F6 types what the A key types
+    show_about_box();
+    int y = 31 + 5 * 13;
+    expect_notes(y, {message(20), message(21), message(22)});
+    std::vector<std::string> left = shortcut_notes[GetParam()];
+    left.erase(left.begin());
+    expect_notes(y, left);
+    expect_notes(y, {message(23), message(24)});
+    reset_key_map();
+    reset_joystick_map();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AboutBoxTest, ::testing::Values(0, 1));

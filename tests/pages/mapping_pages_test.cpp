@@ -134,14 +134,14 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
         const char* space_bar;
     };
     const Expected cases[] = {
-        {1, "Keyboard layout", "Press a key to show the  emulated TO9+ key.",
+        {1, "Keyboard layout", "Press a key to show the emulated TO9+ key.",
          "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
          "Restore standard layout", "Save customized layout", "SPACE"},
-        {0, "Disposition du clavier", "Appuyez sur une touche pour voir la  touche TO9+ \xe9mul\xe9" "e.",
+        {0, "Disposition du clavier", "Appuyez sur une touche pour voir la touche TO9+ \xe9mul\xe9" "e.",
          "Cliquez sur l'image pour changer la correspondance.", "0x00 = touche inconnue",
          "touche TO9+ \xe9mul\xe9" "e : aucune", "R\xe9tablir la disposition standard",
          "Sauver la disposition personnalis\xe9" "e", "ESPACE"},
-        {1, "Keyboard layout", "Press a key to show the  emulated TO9+ key.",
+        {1, "Keyboard layout", "Press a key to show the emulated TO9+ key.",
          "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
          "Restore standard layout", "Save customized layout", "SPACE"},
     };
@@ -406,9 +406,9 @@ TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
         const char* no_key;
     };
     const Expected cases[] = {
-        {1, "Joystick emulation", "Press a key to show the  emulated function.",
+        {1, "Joystick emulation", "Press a key to show the emulated function.",
          "Click a button in the picture to make a change.", "emulated function : none", "0x00 = unknown key"},
-        {0, "Emulation des manettes", "Appuyez sur une touche pour voir la  fonction \xe9mul\xe9" "e.",
+        {0, "Emulation des manettes", "Appuyez sur une touche pour voir la fonction \xe9mul\xe9" "e.",
          "Cliquez sur l'image pour changer la correspondance.", "fonction \xe9mul\xe9" "e : aucune",
          "0x00 = touche inconnue"},
     };

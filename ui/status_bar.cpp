@@ -185,9 +185,10 @@ void redraw_status_bar()
     }
     const SDL_Rect notice = status_notice_field();
     if (notice.w > 0) {
-        // Over the icons it covers, to their last row.
+        // Over the icons it covers, to their last row; in a narrow window in
+        // the names' smaller letters, and ended by "..." where it does not fit.
         fill_rect(status_bar_surface, notice.x, 0, notice.w, 19, colour_light_grey);
-        draw_text_field(status_bar_surface, notice_text.c_str(), notice, style_white);
+        draw_fitted_text_field(status_bar_surface, notice_text.c_str(), notice, style_white, status_name_font());
     }
 }
 
@@ -195,8 +196,14 @@ SDL_Rect status_notice_field()
 {
     if (notice_text.empty())
         return make_rect(0, 0, 0, 0);
-    const int x = status_name_field(0).x;
-    return make_rect(x, 2, std::max(0, options_x() - icon_gap - x), 15);
+    // Over the names and the icons between them; a text too long for that
+    // (a narrow window) covers the tape counter and "k7" too.
+    const int end = options_x() - icon_gap;
+    int x = status_name_field(0).x;
+    int w = 0;
+    if (TTF_SizeText(status_name_font(), notice_text.c_str(), &w, nullptr) == 0 && w > text_field_visible(end - x))
+        x = tape_counter_field.x;
+    return make_rect(x, 2, std::max(0, end - x), 15);
 }
 
 void show_status_notice(const std::string& text)
@@ -255,7 +262,9 @@ TapeCounterText tape_counter_text(long long block, long long blocks)
 void draw_tape_counter()
 {
     PanelLock lock;
-    if (!status_bar_surface)
+    // A notice over the counter keeps its place until it goes.
+    const SDL_Rect notice = status_notice_field();
+    if (!status_bar_surface || (notice.w > 0 && notice.x < tape_counter_field.x + tape_counter_field.w))
         return;
     status_bar_changed = true;
     TapeCounterText shown{"", font_sans_11};

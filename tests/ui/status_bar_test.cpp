@@ -109,6 +109,43 @@ TEST_F(StatusBarTest, TheCounterShowsBlockAndLengthWhileATapeIsOpen)
     EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);
 }
 
+// A notice ("Snapshot saved: ...") shows whole: over the names in a wide
+// window, from the bar's left in a narrow one, where a moving tape
+// counter does not draw over it; a text too long even for that ends with
+// "...". Gone, it gives the counter back.
+TEST_F(StatusBarTest, ANoticeShowsWholeInANarrowWindowTooAndTheCounterWaitsForIt)
+{
+    tape_file = std::tmpfile();
+    ASSERT_NE(tape_file, nullptr);
+    tape_block = 1;
+    tape_blocks = 5;
+    const std::string saved = "Snapshot saved: 2027-01-03_14-30-05-2.kvs";
+    for (const int width : {336, 672}) {
+        SCOPED_TRACE(width);
+        ui_set_window(width, 216 * width / 336);
+        show_status_notice(saved);
+        const SDL_Rect field = status_notice_field();
+        EXPECT_EQ(field.x, width == 336 ? tape_counter_field.x : status_name_field(0).x);
+        EXPECT_EQ(text_mismatches(status_bar_surface, field, saved.c_str(), status_name_font(), false, white), 0);
+        tape_block = 2;
+        draw_tape_counter();
+        EXPECT_EQ(text_mismatches(status_bar_surface, field, saved.c_str(), status_name_font(), false, white), 0);
+        hide_status_notice();
+        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field, "002/005", font_sans_11, false, white), 0);
+        tape_block = 1;
+    }
+    ui_set_window(336, 216);
+    const std::string long_notice = "Instantan\xe9 restaur\xe9 : " + std::string(60, 'x') + ".kvs";
+    show_status_notice(long_notice);
+    const SDL_Rect field = status_notice_field();
+    const std::string shown = fitted_text(long_notice.c_str(), font_sans_9, text_field_visible(field.w));
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(text_mismatches(status_bar_surface, field, shown.c_str(), font_sans_9, false, white), 0);
+    hide_status_notice();
+    std::fclose(tape_file);
+    tape_file = nullptr;
+}
+
 // The window's pixels of a status bar field, as last presented.
 std::vector<uint32_t> window_field(SDL_Rect field)
 {

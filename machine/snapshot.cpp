@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cpu6809/cpu.h"
@@ -134,6 +136,23 @@ SnapshotStatus parse(const uint8_t* bytes, std::size_t size, Layout& layout)
     return SnapshotStatus::restored;
 }
 
+// A snapshot file opened for reading, or null: only a regular file is
+// read (a FIFO would wait for a writer, a device or a directory is no
+// snapshot), and nothing waits to open it.
+std::FILE* open_snapshot_file(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 bool load_all(const Layout& layout, std::vector<std::string>& missing)
 {
     missing_media_out = &missing;
@@ -223,7 +242,7 @@ SnapshotRestore restore_snapshot_file(const std::string& path)
 {
     SnapshotRestore result;
     result.status = SnapshotStatus::unreadable;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = open_snapshot_file(path);
     if (!file)
         return result;
     std::vector<uint8_t> bytes;
@@ -245,7 +264,7 @@ SnapshotRestore restore_snapshot_file(const std::string& path)
 SnapshotSummary read_snapshot_summary(const std::string& path)
 {
     SnapshotSummary summary;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = open_snapshot_file(path);
     if (!file)
         return summary;
     std::array<uint8_t, header_size> header{};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "machine/snapshot_format.h"
@@ -258,7 +259,8 @@ namespace {
 // Runs a command; its exit status, and its error output in `errors`.
 int status_of(const std::string& command, const fs::path& errors)
 {
-    const int status = std::system((command + " >/dev/null 2>" + errors.string()).c_str());
+    // A run that waits is ended (status 124) rather than waited for.
+    const int status = std::system(("timeout 60 " + command + " >/dev/null 2>" + errors.string()).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -284,11 +286,16 @@ TEST(HeadlessStates, ARefusedSnapshotEndsTheRunAndAMissingMediumIsNamed)
     std::vector<uint8_t> newer = good;
     newer[8] = 2;
     write_text(folder.path() / "newer.kvs", std::string(newer.begin(), newer.end()));
+    // Neither a FIFO nor a directory is waited on or read.
+    ASSERT_EQ(mkfifo((folder.path() / "fifo.kvs").c_str(), 0600), 0);
+    fs::create_directory(folder.path() / "folder.kvs");
     const struct {
         const char* file;
         const char* said;
     } refused[] = {
         {"none.kvs", "cannot read it"},
+        {"fifo.kvs", "cannot read it"},
+        {"folder.kvs", "cannot read it"},
         {"text.kvs", "damaged; refused"},
         {"cut.kvs", "damaged; refused"},
         {"newer.kvs", "newer version of the format; refused"},

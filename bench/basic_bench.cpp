@@ -5,14 +5,18 @@
 // 1,000,000), beside the published figures of BBC BASIC on
 // the BBC Micro and of Applesoft on the Apple II; then LOAD of an ASCII
 // listing from a disk, timed the same way.
+//   bench_basic all | PART...   (pcw, ahl, functions, load)
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <stdlib.h>
 
+#include "kavrel_version.h"
 #include "services/media.h"
 #include "services/formats/disk.h"
 #include "shell/audio.h"
@@ -323,10 +327,50 @@ Outcome run_load(const std::string& folder)
     return outcome;
 }
 
+// The parts of the benchmark a run asks for, by name.
+constexpr std::array<const char*, 4> part_names = {"pcw", "ahl", "functions", "load"};
+struct Parts {
+    std::array<bool, part_names.size()> wanted{};
+    bool operator[](std::string_view name) const
+    {
+        for (std::size_t i = 0; i < part_names.size(); ++i)
+            if (name == part_names[i])
+                return wanted[i];
+        return false;
+    }
+};
+
+// The parts named on the command line ("all": every one); false when a
+// name is none of them or none is given.
+bool read_parts(int argc, char** argv, Parts& parts)
+{
+    for (int a = 1; a < argc; ++a) {
+        const std::string_view name = argv[a];
+        bool known = false;
+        for (std::size_t i = 0; i < part_names.size(); ++i)
+            if (name == "all" || name == part_names[i])
+                parts.wanted[i] = known = true;
+        if (!known)
+            return false;
+    }
+    return argc > 1;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    Parts parts;
+    if (!read_parts(argc, argv, parts)) {
+        std::fprintf(stderr,
+                     "usage: bench_basic all | PART...\n"
+                     "  pcw        the eight PCW benchmark programs, beside BBC BASIC's and Applesoft's times\n"
+                     "  ahl        Ahl's benchmark, its time and its accuracy and randomness figures\n"
+                     "  functions  one call of each numeric function, in milliseconds\n"
+                     "  load       LOAD of an ASCII listing from a disk\n"
+                     "  all        every part, in that order\n" KAVREL_VERSION_LINE);
+        return 2;
+    }
     // The machine's working directory (it creates kavrel.ini there).
     char folder[] = "/tmp/kavrel-bench-XXXXXX";
     if (!mkdtemp(folder))
@@ -353,7 +397,7 @@ int main()
     }
 
     std::vector<Outcome> outcomes;
-    if (status == 0) {
+    if (status == 0 && parts["pcw"]) {
         for (const Benchmark& benchmark : benchmarks) {
             outcomes.push_back(run_benchmark(benchmark));
             if (!outcomes.back().fault.empty()) {
@@ -365,29 +409,31 @@ int main()
         }
     }
 
-    std::printf("PCW benchmarks in KAVREL BASIC: emulated seconds at 1 MHz\n");
-    std::printf("test  KAVREL  BBC Micro  Applesoft\n");
-    for (std::size_t i = 0; i < std::size(benchmarks); ++i) {
-        if (i < outcomes.size() && outcomes[i].seconds >= 0)
-            std::printf("%4zu  %6.2f  %9.1f  %9.1f\n", i + 1, outcomes[i].seconds, benchmarks[i].bbc_micro,
-                        benchmarks[i].applesoft);
-        else
-            std::printf("%4zu  %6s  %9.1f  %9.1f\n", i + 1, i < outcomes.size() ? "fault" : "-", benchmarks[i].bbc_micro,
-                        benchmarks[i].applesoft);
+    if (parts["pcw"]) {
+        std::printf("PCW benchmarks in KAVREL BASIC: emulated seconds at 1 MHz\n");
+        std::printf("test  KAVREL  BBC Micro  Applesoft\n");
+        for (std::size_t i = 0; i < std::size(benchmarks); ++i) {
+            if (i < outcomes.size() && outcomes[i].seconds >= 0)
+                std::printf("%4zu  %6.2f  %9.1f  %9.1f\n", i + 1, outcomes[i].seconds, benchmarks[i].bbc_micro,
+                            benchmarks[i].applesoft);
+            else
+                std::printf("%4zu  %6s  %9.1f  %9.1f\n", i + 1, i < outcomes.size() ? "fault" : "-", benchmarks[i].bbc_micro,
+                            benchmarks[i].applesoft);
+        }
+        std::printf("Tests 5 to 7 end, as typed, on RETURN without GOSUB in 700 (no END before it).\n");
+        double total = 0;
+        for (const Outcome& o : outcomes)
+            total += o.seconds;
+        if (status == 0)
+            std::printf("Total of the eight: %.2f s (BBC Micro %.1f s)\n", total, [] {
+                double sum = 0;
+                for (const Benchmark& b : benchmarks)
+                    sum += b.bbc_micro;
+                return sum;
+            }());
     }
-    std::printf("Tests 5 to 7 end, as typed, on RETURN without GOSUB in 700 (no END before it).\n");
-    double total = 0;
-    for (const Outcome& o : outcomes)
-        total += o.seconds;
-    if (status == 0)
-        std::printf("Total of the eight: %.2f s (BBC Micro %.1f s)\n", total, [] {
-            double sum = 0;
-            for (const Benchmark& b : benchmarks)
-                sum += b.bbc_micro;
-            return sum;
-        }());
 
-    if (status == 0) {
+    if (status == 0 && parts["ahl"]) {
         const AhlOutcome ahl = run_ahl();
         if (!ahl.run.fault.empty()) {
             std::fprintf(stderr, "bench_basic: Ahl's benchmark: %s; the screen:\n", ahl.run.fault.c_str());
@@ -399,7 +445,7 @@ int main()
         }
     }
 
-    if (status == 0) {
+    if (status == 0 && parts["functions"]) {
         std::printf("One call as a program sees it (%d calls less the loop without them), ms:\n", function_rounds);
         for (const FunctionCase& c : function_cases) {
             std::string fault;
@@ -414,7 +460,7 @@ int main()
         }
     }
 
-    if (status == 0) {
+    if (status == 0 && parts["load"]) {
         const Outcome load = run_load(folder);
         if (!load.fault.empty()) {
             std::fprintf(stderr, "bench_basic: LOAD: %s; the screen:\n", load.fault.c_str());

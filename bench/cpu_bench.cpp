@@ -6,7 +6,7 @@
 //     mem_write hooks (how every access went before the memory pages).
 // Prints the emulated clock (cycles per second) and the instructions per
 // second of each.
-//   bench_cpu [seconds per way, default 3] [runs|steps: one way only]
+//   bench_cpu SECONDS [runs|steps: one way only]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cpu6809/cpu.h"
+#include "kavrel_version.h"
 
 extern const unsigned char cpu_workload[];
 extern const std::size_t cpu_workload_size;
@@ -125,10 +126,14 @@ void print(const char* way, const Measure& m)
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (!(seconds > 0) || (only != "" && only != "runs" && only != "steps")) {
-        std::fprintf(stderr, "usage: bench_cpu [seconds per way, default 3] [runs|steps: one way only]\n");
+    if (!(seconds > 0) || argc > 3 || (only != "" && only != "runs" && only != "steps")) {
+        std::fprintf(stderr,
+                     "usage: bench_cpu SECONDS [runs|steps]\n"
+                     "  SECONDS  how long each way of running is measured (the README's figures: 3)\n"
+                     "  runs     only runs of instructions over memory pages, as the machine runs them\n"
+                     "  steps    only one step at a time, every access through the hooks\n" KAVREL_VERSION_LINE);
         return 2;
     }
     Measure steps;

@@ -1,16 +1,24 @@
 // Throughput of the address decoder: machine_read and machine_write over a
 // mix of addresses in every window, as a program's accesses spread.
-//   bench_machine_access [million accesses]
+//   bench_machine_access MILLIONS
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "kavrel_version.h"
 #include "machine/memory_map.h"
 
 int main(int argc, char** argv)
 {
-    const long long millions = argc > 1 ? std::atoll(argv[1]) : 200;
+    const long long millions = argc == 2 ? std::atoll(argv[1]) : 0;
+    if (millions <= 0) {
+        std::fprintf(stderr,
+                     "usage: bench_machine_access MILLIONS\n"
+                     "  MILLIONS  million accesses to time, one write then three reads of each address (200 is a few seconds)\n"
+                     KAVREL_VERSION_LINE);
+        return 2;
+    }
     io_registers.fill(0);
     io_registers[io_index(0xE7C9)] = 0x0F;
     io_registers[io_index(0xE7E6)] = 0x63;  // writable RAM in the cartridge window

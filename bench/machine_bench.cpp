@@ -5,7 +5,9 @@
 // the frames that are presented, with a present at the end of every audio
 // buffer as the sound card gives them. Prints each speed as a multiple of
 // real time of the 1 MHz machine, and their ratio.
+//   bench_machine FRAMES
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 
 #include "cpu6809/cpu.h"
+#include "kavrel_version.h"
 #include "machine/host.h"
 #include "machine/run_loop.h"
 #include "shell/window.h"
@@ -24,7 +27,6 @@ extern const std::size_t machine_workload_size;
 namespace {
 
 constexpr int top_speed = 9000;
-constexpr long long measured_frames = 3000;
 constexpr int frames_per_second = 50;
 
 // Frames of one audio buffer at the top speed (about 21): the real program
@@ -45,9 +47,9 @@ void present_at_most_every_15_ms(bool picture_changed)
     present_frame(picture_changed);
 }
 
-// Runs the workload for measured_frames frames; returns the speed as a
+// Runs the workload for `measured_frames` frames; returns the speed as a
 // multiple of the nominal 1 MHz.
-double measure(bool every_frame)
+double measure(bool every_frame, long long measured_frames)
 {
     draw_every_frame = every_frame;
     machine_host.frame_end = every_frame ? present_at_most_every_15_ms : present_frame;
@@ -71,8 +73,15 @@ double measure(bool every_frame)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const long long measured_frames = argc == 2 ? std::atoll(argv[1]) : 0;
+    if (measured_frames <= 0) {
+        std::fprintf(stderr,
+                     "usage: bench_machine FRAMES\n"
+                     "  FRAMES  frames of the machine measured each way (the README's figures: 3000)\n" KAVREL_VERSION_LINE);
+        return 2;
+    }
     // The machine's working directory (it creates kavrel.ini there).
     char folder[] = "/tmp/kavrel-bench-XXXXXX";
     if (!mkdtemp(folder))
@@ -89,8 +98,8 @@ int main()
 
     std::printf("machine (cpu_speed %d, frame_skip 1, 1344x864, a present every %lld frames):\n", top_speed,
                 frames_per_buffer);
-    const double every = measure(true);
-    const double presented = measure(false);
+    const double every = measure(true, measured_frames);
+    const double presented = measure(false, measured_frames);
     std::printf("  ratio: %.1f\n", presented / every);
     headless_stop();
     std::error_code ignored;

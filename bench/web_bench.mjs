@@ -1,10 +1,10 @@
 // The web page's goals, measured in headless Chromium on this machine:
-//   node bench/web_bench.mjs [SITE [NATIVE-BUILD]]
-// SITE is the page's folder (default build-web/site), NATIVE-BUILD the
-// native build whose kavrel-headless runs beside it (default build).
-// Prints the time to the first picture, the page's emulation speed beside
-// the native headless runner's in the same run, the CPU an idle page
-// takes, and what the page loads, gzipped.
+//   node bench/web_bench.mjs SITE NATIVE-BUILD
+// SITE is the page's folder (build-web/site after ./build.sh web),
+// NATIVE-BUILD the native build whose kavrel-headless runs beside it
+// (build). Prints the time to the first picture, the page's emulation
+// speed beside the native headless runner's in the same run, the CPU an
+// idle page takes, and what the page loads, gzipped.
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -13,8 +13,14 @@ import { fileURLToPath } from 'node:url';
 import { startServer } from '../web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const site = path.resolve(process.argv[2] ?? path.join(root, 'build-web', 'site'));
-const native = path.resolve(process.argv[3] ?? path.join(root, 'build'));
+if (process.argv.length !== 4) {
+  console.error('usage: node bench/web_bench.mjs SITE NATIVE-BUILD\n' +
+    '  SITE          the page\'s folder (build-web/site after ./build.sh web)\n' +
+    '  NATIVE-BUILD  the native build whose kavrel-headless runs beside the page (build)');
+  process.exit(2);
+}
+const site = path.resolve(process.argv[2]);
+const native = path.resolve(process.argv[3]);
 const require = createRequire(path.join(root, 'tests', 'web', 'package.json'));
 const { chromium } = require('playwright-core');
 

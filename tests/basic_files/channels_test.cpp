@@ -437,30 +437,48 @@ TEST_F(Channels, FourFilesAtOnceOnOneDisk)
     }
 }
 
-TEST_F(Channels, FilesBeingWrittenAreReadableAfterAFlushAndGoOnAfterIt)
+TEST_F(Channels, AFlushMakesFilesAppendedToReadableAndLeavesNewOnesUnnamedUntilClosed)
 {
     use_disk(formatted_face());
     for (std::size_t first : {0u, 100u, 256u, 3000u}) {
         SCOPED_TRACE(first);
         const std::string name = "H" + std::to_string(first);
+        const Bytes start = counting(300, 5), part = counting(first), more = counting(700, 1);
+        // A file appended to: a program stopped leaves it readable as it
+        // stands while it stays open.
         ASSERT_EQ(open(3, 'O', name), 0);
-        ASSERT_EQ(put(3, counting(first)), 0);
-        // A program stopped: the file so far can be read while it stays open.
+        ASSERT_EQ(put(3, start), 0);
+        ASSERT_EQ(close(3), 0);
+        ASSERT_EQ(open(3, 'A', name), 0);
+        ASSERT_EQ(put(3, part), 0);
         ASSERT_EQ(call(b2f("ALL"), 1, 0).error(), 0);
+        Bytes expected = start;
+        expected.insert(expected.end(), part.begin(), part.end());
         Bytes content;
         DirectoryEntry entry;
         std::string problem;
         ASSERT_TRUE(disk_file(disk(), name + ".DAT", content, entry, problem)) << problem;
-        EXPECT_TRUE(same_bytes(content, counting(first)));
+        EXPECT_TRUE(same_bytes(content, expected));
         // Going on, then every file closed (as NEW or END do).
-        ASSERT_EQ(put(3, counting(700, 1)), 0);
+        ASSERT_EQ(put(3, more), 0);
         ASSERT_EQ(call(b2f("ALL"), 0, 0).error(), 0);
-        Bytes expected = counting(first);
-        const Bytes more = counting(700, 1);
         expected.insert(expected.end(), more.begin(), more.end());
         ASSERT_TRUE(disk_file(disk(), name + ".DAT", content, entry, problem)) << problem;
         EXPECT_TRUE(same_bytes(content, expected));
         EXPECT_EQ(call(b2f("STATE"), 3, 0).b, 0);
+        // A new file: the directory names it only once it is whole, at its
+        // CLOSE, whatever stops the program before.
+        const std::string fresh = "N" + std::to_string(first);
+        ASSERT_EQ(open(2, 'O', fresh), 0);
+        ASSERT_EQ(put(2, part), 0);
+        ASSERT_EQ(call(b2f("ALL"), 1, 0).error(), 0);
+        EXPECT_FALSE(disk_file(disk(), fresh + ".DAT", content, entry, problem));
+        ASSERT_EQ(put(2, more), 0);
+        ASSERT_EQ(call(b2f("ALL"), 0, 0).error(), 0);
+        expected = part;
+        expected.insert(expected.end(), more.begin(), more.end());
+        ASSERT_TRUE(disk_file(disk(), fresh + ".DAT", content, entry, problem)) << problem;
+        EXPECT_TRUE(same_bytes(content, expected));
     }
     // On tape the file is ended there: the tape holds it whole.
     use_tape({});

@@ -10,7 +10,13 @@
 // full and keeps the old file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,16 +49,49 @@ std::vector<std::string> program(int lines, const std::string& word)
     return text;
 }
 
-// The disk service's position in the image: it moves with every sector read
-// or written, which is when the image may have changed.
+// The disk service's position in the image moves with every sector it
+// reads or writes, which is when the image may have changed; a sector
+// written where the last one was read (a directory sector read, changed
+// and written back) leaves it where it was, so the sector before it is
+// looked at too, in the image mapped into memory (the service's writes
+// show there at once).
 long disk_position = -1;
+const uint8_t* mapped_image = nullptr;
+std::size_t mapped_size = 0;
+std::array<uint8_t, 256> sector_before{};
 bool disk_moved()
 {
     const long now = disk_file ? std::ftell(disk_file) : -1;
-    if (now == disk_position)
+    const bool inside = mapped_image && now >= 256 && static_cast<std::size_t>(now) <= mapped_size;
+    const uint8_t* before = inside ? mapped_image + now - 256 : nullptr;
+    if (now == disk_position && (!before || std::equal(sector_before.begin(), sector_before.end(), before)))
         return false;
     disk_position = now;
+    if (before)
+        std::copy_n(before, sector_before.size(), sector_before.begin());
     return true;
+}
+
+void unmap_image()
+{
+    if (mapped_image)
+        munmap(const_cast<uint8_t*>(mapped_image), mapped_size);
+    mapped_image = nullptr;
+    mapped_size = 0;
+}
+
+void map_image(const std::filesystem::path& path)
+{
+    unmap_image();
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << path;
+    struct stat status {};
+    fstat(fd, &status);
+    void* at = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(at, MAP_FAILED) << path;
+    mapped_image = static_cast<const uint8_t*>(at);
+    mapped_size = static_cast<std::size_t>(status.st_size);
 }
 
 class ReplacedFiles : public BasicSession {
@@ -65,6 +104,7 @@ protected:
     }
     void TearDown() override
     {
+        unmap_image();
         {
             EmulationLock lock;
             open_disk("none");
@@ -76,6 +116,7 @@ protected:
     void use_image(const Bytes& image)
     {
         put_file(media("d.fd"), image);
+        map_image(media("d.fd"));
         EmulationLock lock;
         open_disk("d.fd");
     }
@@ -196,11 +237,12 @@ protected:
         Bytes loaded;
         for (uint16_t at = peek_word(txttab); at < peek_word(vartab); ++at)
             loaded.push_back(peek(at));
-        if (!old_program && said.find("File not found") != std::string::npos) {
+        // (the power-on speaks French)
+        if (!old_program && said.find("Fichier introuvable") != std::string::npos) {
             EXPECT_EQ(loaded.size(), 2u) << "the empty program of a power-on";
         } else {
             EXPECT_EQ(said.find("rror"), std::string::npos) << screen();
-            EXPECT_TRUE((old_program && loaded == *old_program) || loaded == new_program)
+            EXPECT_TRUE((old_program && loaded == *old_program) || loaded == new_program) << said
                 << statement << " stopped after move " << moves << ": " << loaded.size() << " bytes loaded";
         }
         ASSERT_TRUE(enter("SAVE \"OTHER\""));

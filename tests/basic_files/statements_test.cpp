@@ -409,18 +409,35 @@ TEST_F(FileStatements, KillRefusesADamagedChain)
     }
 }
 
+// A program stopped while it writes a new file leaves no part of it on the
+// disk (the file is named at its CLOSE): the CLOSE, NEW or END that comes
+// next closes it whole. One stopped while it appends to a file leaves that
+// file readable as it stands.
 TEST_F(FileStatements, AProgramStoppedWhileWritingLeavesAReadableFile)
 {
-    for (const char* after : {"CLOSE", "NEW", ""}) {
+    for (const char* after : {"CLOSE", "NEW", "", "APPEND"}) {
         SCOPED_TRACE(after);
         use_disk(formatted_face());
         ASSERT_TRUE(enter("NEW"));
-        ASSERT_TRUE(enter_lines({"10 OPEN \"O\",#1,\"LOG\"", "20 I=I+1:PRINT #1,I:GOTO 20"}));
+        const bool append = std::string(after) == "APPEND";
+        if (append) {
+            ASSERT_TRUE(enter("OPEN \"O\",#1,\"LOG\":CLOSE"));
+        }
+        ASSERT_TRUE(enter_lines({append ? "10 OPEN \"A\",#1,\"LOG\"" : "10 OPEN \"O\",#1,\"LOG\"",
+                                 "20 I=I+1:PRINT #1,I:GOTO 20"}));
         queue_keys("RUN\n");
         run(150);
         press_stop();
         ASSERT_TRUE(wait_ready());
-        if (*after) {
+        if (!*after) {
+            FileHeader header;
+            DirectoryEntry entry;
+            std::string problem;
+            ASSERT_TRUE(parse_file_name("LOG.DAT", header, problem));
+            EXPECT_FALSE(find_disk_file(file_bytes(media("d.fd")), header, entry, problem))
+                << "a new file is named only when it is closed";
+            ASSERT_TRUE(enter("END"));  // (which closes every file)
+        } else if (!append) {
             ASSERT_TRUE(enter(after));
         }
         // The file on the disk: every line a number, counting up from 1.

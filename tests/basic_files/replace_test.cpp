@@ -425,7 +425,7 @@ TEST_F(ReplacedFiles, BlocksNoFileHoldsAreFreedButNotThoseOfFilesBeingWritten)
     EXPECT_EQ(after[fat + 1 + 1], 0);
 }
 
-TEST_F(ReplacedFiles, WithoutRoomForBothTheOldFileStays)
+TEST_F(ReplacedFiles, WithoutRoomForBothTheOldFileStaysAndANewProgramLeavesNone)
 {
     // A face with the old program and one more file that leaves 2 blocks.
     Bytes face = formatted_face();
@@ -449,6 +449,12 @@ TEST_F(ReplacedFiles, WithoutRoomForBothTheOldFileStays)
     Bytes content;
     ASSERT_TRUE(file_of(image(), "X.BAS", content));
     EXPECT_EQ(content, old_content);
+    EXPECT_EQ(free_blocks(image()), spare);
+    // A new program that does not fit leaves no part of itself.
+    EXPECT_EQ(output("SAVE \"Y\""), "Disk full\n");
+    bool present = true;
+    ASSERT_TRUE(file_state(image(), "Y.BAS", present, content));
+    EXPECT_FALSE(present);
     EXPECT_EQ(free_blocks(image()), spare);
     // The same for a data file written with PRINT #.
     ASSERT_TRUE(enter("NEW"));

@@ -2,9 +2,11 @@
 
 namespace {
 
-bool name_character_allowed(char c)
+bool name_character_allowed(char c, FileNameUse use)
 {
-    return c > ' ' && c < 127 && c != '.';
+    if (c <= ' ' || c >= 127 || c == '.')
+        return false;
+    return use == FileNameUse::existing_file || (c != ':' && c != '"');
 }
 
 char upper(char c)
@@ -12,9 +14,27 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// "letters, digits and ! # $ ... (no space, '.', ...)": the characters a
+// name may hold, and the printable ones it may not.
+std::string allowed_characters(FileNameUse use)
+{
+    std::string signs, refused = "space";
+    for (char c = '!'; c < 127; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            continue;
+        if (name_character_allowed(c, use))
+            signs += std::string(signs.empty() ? "" : " ") + c;
+        else
+            refused += std::string(", '") + c + "'";
+    }
+    const std::size_t last = refused.rfind(", ");
+    refused.replace(last, 2, " or ");
+    return "letters, digits and " + signs + " (no " + refused + ")";
+}
+
 }  // namespace
 
-bool parse_file_name(std::string_view text, FileHeader& header, std::string& problem)
+bool parse_file_name(std::string_view text, FileHeader& header, std::string& problem, FileNameUse use)
 {
     const std::size_t dot = text.rfind('.');
     const std::string_view name = text.substr(0, dot);
@@ -27,16 +47,17 @@ bool parse_file_name(std::string_view text, FileHeader& header, std::string& pro
         problem = "a file extension has at most 3 characters: \"" + std::string(text) + "\"";
         return false;
     }
-    for (char c : name)
-        if (!name_character_allowed(c)) {
-            problem = "a file name holds printable characters other than space and dot: \"" + std::string(text) + "\"";
-            return false;
-        }
-    for (char c : extension)
-        if (!name_character_allowed(c)) {
-            problem = "a file extension holds printable characters other than space and dot: \"" + std::string(text) + "\"";
-            return false;
-        }
+    const struct {
+        std::string_view characters;
+        const char* what;
+    } parts[] = {{name, "name"}, {extension, "extension"}};
+    for (const auto& part : parts)
+        for (char c : part.characters)
+            if (!name_character_allowed(c, use)) {
+                problem = std::string("a file ") + part.what + " holds only " + allowed_characters(use) + ": \"" +
+                          std::string(text) + "\"";
+                return false;
+            }
     header.name.fill(' ');
     header.extension.fill(' ');
     // Bounded by both sizes (checked above), which also keeps GCC's

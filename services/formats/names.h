@@ -32,10 +32,19 @@ struct FileHeader {
     friend bool operator==(const FileHeader&, const FileHeader&) = default;
 };
 
+// What a name is parsed for: a file to be made, which must have a name
+// BASIC can give (its names stop at ':', which ends a device as in
+// "0:NAME", and at '"', which ends the string), or a file already on a
+// medium, which may have been named elsewhere with any printable character.
+enum class FileNameUse { new_file, existing_file };
+
 // Parses "NAME.EXT" (or "NAME"): 1..8 name characters, 0..3 extension
-// characters, printable ASCII other than '.' and space; lower case letters
-// are made upper case. On failure returns false and says why in `problem`.
-bool parse_file_name(std::string_view text, FileHeader& header, std::string& problem);
+// characters, printable ASCII other than space, '.' and, for a new file,
+// ':' and '"'; lower case letters are made upper case. On failure returns
+// false and says why in `problem` (for a character, which ones a name may
+// hold).
+bool parse_file_name(std::string_view text, FileHeader& header, std::string& problem,
+                     FileNameUse use = FileNameUse::new_file);
 
 // "NAME.EXT" without the padding ("NAME" when the extension is blank).
 std::string file_name_text(const FileHeader& header);

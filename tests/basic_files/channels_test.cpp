@@ -345,6 +345,23 @@ TEST_F(Channels, NamesTakeADeviceAndADefaultExtension)
         EXPECT_TRUE(r.carry);
         EXPECT_EQ(r.b, e_bad_file_name);
     }
+    // The media tools give a new file only a name BASIC can give: each
+    // character, in a name and in an extension, is taken by both or by
+    // neither, and made the same.
+    for (int c = 1; c < 256; ++c) {
+        for (const std::string& text : {"A" + std::string(1, char(c)) + "B.E", "A.E" + std::string(1, char(c))}) {
+            SCOPED_TRACE(testing::Message() << "character " << c << " in " << (text[1] == '.' ? "an extension" : "a name"));
+            FileHeader header;
+            std::string problem;
+            const bool tools_take = parse_file_name(text, header, problem);
+            const Result r = name(text, 0);
+            EXPECT_EQ(!r.carry, tools_take) << problem;
+            if (tools_take && !r.carry) {
+                EXPECT_EQ(file_name(), std::string(header.name.begin(), header.name.end()) +
+                                           std::string(header.extension.begin(), header.extension.end()));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- disk

@@ -71,6 +71,30 @@ TEST(FileNames, AreUpperCasedAndPadded)
     EXPECT_EQ(file_name_text(header_named("x")), "X");
 }
 
+// A new file gets only a name BASIC can give (':' ends a device there, '"'
+// the string); a file already on a medium, named elsewhere, can still be
+// found by its name, whatever printable characters it holds.
+TEST(FileNames, NewFilesTakeNamesBasicCanGiveAndFilesThereAreFoundByAny)
+{
+    for (const char* text : {"a:b.c", "0:X", "A\"B", "X.B:", "X.\""}) {
+        SCOPED_TRACE(text);
+        FileHeader header;
+        std::string problem;
+        EXPECT_FALSE(parse_file_name(text, header, problem));
+        EXPECT_NE(problem.find("holds only letters, digits and ! # $ % & ' ( ) * + , - / ; < = > ? @ [ \\ ] ^ _ ` "
+                               "{ | } ~ (no space, '\"', '.' or ':')"),
+                  std::string::npos)
+            << problem;
+        EXPECT_TRUE(parse_file_name(text, header, problem, FileNameUse::existing_file)) << problem;
+    }
+    FileHeader header;
+    std::string problem;
+    ASSERT_TRUE(parse_file_name("a:b.c", header, problem, FileNameUse::existing_file));
+    EXPECT_EQ(file_name_text(header), "A:B.C");
+    EXPECT_FALSE(parse_file_name("a b", header, problem, FileNameUse::existing_file));
+    EXPECT_NE(problem.find("(no space or '.')"), std::string::npos) << problem;
+}
+
 // ---- machine code
 
 TEST(MachineCode, IsWrittenAsSegmentsAndAnEndRecord)

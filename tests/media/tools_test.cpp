@@ -271,6 +271,10 @@ TEST_F(ToolTest, DiskToolRefusesWhatIsNotThere)
         {"format d.fd --faces 0", "1 to 4"},
         {"format d.fd --face 4", "above 3"},
         {"add short.fd --name toolongname --raw x.bin", "1 to 8"},
+        // Names BASIC cannot give: ':' ends a device, '"' the string.
+        {"add short.fd --name a:b.c --raw x.bin", "a file name holds only letters, digits and ! # $"},
+        {"add short.fd --name 'a\"b' --raw x.bin", "(no space, '\"', '.' or ':')"},
+        {"add short.fd --name a.b: --raw x.bin", "a file extension holds only letters"},
         {"add short.fd --name a.bin", "no content"},
         {"add short.fd --name a.bin x.bin", "BINARY@ADDRESS"},
         {"add short.fd --name a.bin x.bin@0x10000", "above 65535"},

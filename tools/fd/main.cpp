@@ -23,7 +23,7 @@ const char* const usage =
     "       kavrel-fd extract IMAGE.fd [--face U] NAME.EXT OUT [--text]  (--text: CR and CR LF line ends become LF)\n"
     "       kavrel-fd delete IMAGE.fd [--face U] NAME.EXT\n"
     "FILE-OPTIONS:\n"
-    "  --name NAME.EXT            file name (8 + 3 characters)\n"
+    "  --name NAME.EXT            file name (8 + 3 characters, no space . : or \")\n"
     "  BINARY@ADDRESS ...         machine code: the bytes of BINARY loaded at ADDRESS\n"
     "  --start ADDRESS            start address (default: the first segment's address)\n"
     "  --raw FILE                 or the file's content as it is (type data)\n"
@@ -220,7 +220,8 @@ int extract(std::vector<std::string>& args)
     FileHeader header;
     Bytes image, content;
     DirectoryEntry entry;
-    if (!parse_file_name(args[3], header, problem) || !load_face(args[2], face, image, problem) ||
+    if (!parse_file_name(args[3], header, problem, FileNameUse::existing_file) ||
+        !load_face(args[2], face, image, problem) ||
         !find_disk_file(face_of(image, face), header, entry, problem) ||
         !read_disk_file(face_of(image, face), entry, content, problem) ||
         !write_host_file(args[4], text ? machine_text_to_host(content) : content, problem))
@@ -241,7 +242,8 @@ int remove(std::vector<std::string>& args)
     }
     FileHeader header;
     Bytes image;
-    if (!parse_file_name(args[3], header, problem) || !load_face(args[2], face, image, problem) ||
+    if (!parse_file_name(args[3], header, problem, FileNameUse::existing_file) ||
+        !load_face(args[2], face, image, problem) ||
         !delete_disk_file(face_of(image, face), header, problem) || !write_host_file(args[2], image, problem))
         return fail(tool, problem);
     return 0;

@@ -27,7 +27,7 @@ const char* const usage =
     "       kavrel-k7 extract TAPE.k7 NAME.EXT OUT [--text]  write a file's content to OUT\n"
     "                                             (--text: its CR and CR LF line ends become LF)\n"
     "FILE-OPTIONS:\n"
-    "  --name NAME.EXT            file name (8 + 3 characters)\n"
+    "  --name NAME.EXT            file name (8 + 3 characters, no space . : or \")\n"
     "  BINARY@ADDRESS ...         machine code: the bytes of BINARY loaded at ADDRESS\n"
     "  --start ADDRESS            start address (default: the first segment's address)\n"
     "  --raw FILE                 or the file's content as it is (type data)\n"
@@ -319,7 +319,7 @@ int extract(const std::string& path, const std::string& name, const std::string&
     FileHeader wanted;
     if (same_host_file(path, out))
         return fail(tool, "the output " + out + " is the tape itself");
-    if (!parse_file_name(name, wanted, problem))
+    if (!parse_file_name(name, wanted, problem, FileNameUse::existing_file))
         return fail(tool, problem);
     const std::unique_ptr<TapePieces> tape = open_tape_file(path, problem);
     if (!tape)

@@ -24,7 +24,8 @@ const native = path.resolve(process.argv[3]);
 const require = createRequire(path.join(root, 'tests', 'web', 'package.json'));
 const { chromium } = require('playwright-core');
 
-const frames = 5000;
+const frames = 20000;
+const runs = 5;
 const chromiumPath = process.env.KAVREL_CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -99,24 +100,51 @@ const idleStart = Date.now();
 await idle.page.waitForTimeout(10000);
 const idleShare = (treeCpuSeconds(browserPid) - cpuBefore) / ((Date.now() - idleStart) / 1000);
 
-// Speed: the page's machine as fast as it goes, then the native runner.
+// Speed: the page's machine as fast as it goes, and the native runner, in
+// turns. The page runs the frames in one run, which draws only the frame
+// that shows at its end, as kavrel-headless does; it also runs them in the
+// buffers of 1024 samples its sound plays, each of which draws its last
+// frame. kavrel-headless times its own run (start-up excluded, as the
+// page's figure excludes loading the page); the time of the whole process
+// is given too. A first run of each, while Chromium's optimising compiler
+// takes over, is not counted.
 const pageSeconds = [];
-for (let i = 0; i < 3; ++i) pageSeconds.push(await idle.page.evaluate((n) => window.kavrelPage.benchmark(n), frames));
-await idle.context.close();
+const bufferedSeconds = [];
+const nativeSpeeds = [];
 const nativeSeconds = [];
-for (let i = 0; i < 3; ++i) {
+const runNative = () => {
   const started = process.hrtime.bigint();
   const run = spawnSync(path.join(native, 'tools', 'kavrel-headless'), ['--frames', String(frames)], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`kavrel-headless: ${run.stderr}`);
-  nativeSeconds.push(Number(process.hrtime.bigint() - started) / 1e9);
+  const own = /\(([0-9.]+)x the nominal 1 MHz\)/.exec(run.stdout);
+  if (!own) throw new Error(`kavrel-headless printed no speed: ${run.stdout}`);
+  return { seconds: Number(process.hrtime.bigint() - started) / 1e9, speed: Number(own[1]) };
+};
+const benchmark = (buffer) => idle.page.evaluate(([n, b]) => window.kavrelPage.benchmark(n, b), [frames, buffer]);
+await benchmark(0);
+await benchmark(1024);
+runNative();
+for (let i = 0; i < runs; ++i) {
+  pageSeconds.push(await benchmark(0));
+  bufferedSeconds.push(await benchmark(1024));
+  const run = runNative();
+  nativeSpeeds.push(run.speed);
+  nativeSeconds.push(run.seconds);
 }
+await idle.context.close();
 await browser.close();
 server.close();
 
 const emulated = frames * 19968 / 1e6;  // seconds of the machine at 1 MHz
 const pageSpeed = emulated / median(pageSeconds);
-const nativeSpeed = emulated / median(nativeSeconds);
+const bufferedSpeed = emulated / median(bufferedSeconds);
+const nativeSpeed = median(nativeSpeeds);
+const nativeWholeSpeed = emulated / median(nativeSeconds);
+const share = (speed, of) => `${(100 * speed / of).toFixed(0)} %`;
 console.log(`first picture: ${median(firsts).toFixed(0)} ms after the page was opened (median of ${firsts.map((t) => t.toFixed(0)).join(', ')})`);
-console.log(`emulation: page ${pageSpeed.toFixed(0)}x real time, native kavrel-headless ${nativeSpeed.toFixed(0)}x (${frames} frames, medians of 3): ${(100 * pageSpeed / nativeSpeed).toFixed(0)} %`);
+console.log(`emulation (${frames} frames from the start screen, medians of ${runs}, in turns): page ${pageSpeed.toFixed(0)}x real time in one run, ` +
+  `native kavrel-headless ${nativeSpeed.toFixed(0)}x by its own clock: ${share(pageSpeed, nativeSpeed)}`);
+console.log(`  native by the time of its whole process (start-up included): ${nativeWholeSpeed.toFixed(0)}x (page ${share(pageSpeed, nativeWholeSpeed)}); ` +
+  `page in buffers of 1024 samples, each drawing its last frame: ${bufferedSpeed.toFixed(0)}x (${share(bufferedSpeed, nativeSpeed)})`);
 console.log(`idle page: ${(100 * idleShare).toFixed(2)} % of a core (all of Chromium's processes, 10 s at the start screen)`);
 console.log(`loaded: ${(loadedBytes / 1024).toFixed(1)} KB as sent (gzip) in ${loaded.length} files: ${loaded.map((f) => `${path.basename(new URL(f.url).pathname) || 'index.html'} ${(f.encoded / 1024).toFixed(1)} KB${f.encoding ? '' : ' (plain)'}`).join(', ')}`);

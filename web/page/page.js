@@ -11,6 +11,8 @@ const audioLead = 0.15;
 const longestCatchUp = 0.25;
 const pictureWidth = 672;
 const pictureHeight = 216;
+// The beam's cycles in a frame: 312 lines of 64 cycles.
+const cyclesPerFrame = 312 * 64;
 const kinds = ['k7', 'fd', 'memo'];
 const suffixes = ['.k7', '.fd', '.rom'];
 const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
@@ -275,9 +277,9 @@ let lastTimer = performance.now() / 1000;
 let owedSamples = 0;
 let paused = false;
 
-function runSamples(count, toAudio) {
+// Runs `count` samples (at most bufferSamples) and plays them.
+function runSamples(count) {
   kavrel._kavrel_run(sampleBuffer, count);
-  if (!toAudio) return;
   const buffer = audio.createBuffer(1, count, sampleRate);
   const channel = buffer.getChannelData(0);
   const bytes = kavrel.HEAPU8;
@@ -295,15 +297,17 @@ function advance() {
     // Emulated time is the sound played: buffers follow each other on
     // the audio clock, so the two never drift apart.
     if (scheduledUntil < audio.currentTime) scheduledUntil = audio.currentTime + 0.02;
-    while (scheduledUntil < audio.currentTime + audioLead) runSamples(bufferSamples, true);
+    while (scheduledUntil < audio.currentTime + audioLead) runSamples(bufferSamples);
     lastTimer = now;
     owedSamples = 0;
   } else {
+    // No sound to keep: what is owed runs in one call, which draws only
+    // the frame that shows when it ends.
     owedSamples += Math.min(now - lastTimer, longestCatchUp) * sampleRate;
     lastTimer = now;
-    while (owedSamples >= 1) {
-      const count = Math.min(bufferSamples, Math.floor(owedSamples));
-      runSamples(count, false);
+    const count = Math.floor(owedSamples);
+    if (count > 0) {
+      kavrel._kavrel_run(0, count);
       owedSamples -= count;
     }
   }
@@ -809,11 +813,19 @@ window.kavrelPage = {
   storedNames: async () => ((await storedMedia()) ?? []).map((record) => record.name).sort(),
   soundRunning: () => audio?.state === 'running',
   // Runs `frames` frames as fast as the machine goes (the page's clock
-  // stands meanwhile); seconds taken.
-  benchmark: (frames) => {
+  // stands meanwhile); seconds taken. By default in one run, which draws
+  // only the frame that shows at its end, as the native headless runner
+  // draws; with `buffer` samples, in runs of that many, each of which draws
+  // its last frame (as the page's sound buffers do).
+  benchmark: (frames, buffer = 0) => {
     const target = kavrel._kavrel_frames() + frames;
+    // Samples in a frame at the processor speed set (thousandths of 1 MHz).
+    const frameSamples = (cyclesPerFrame * sampleRate) / (kavrel._kavrel_setting(setting.cpuSpeed) * 1000);
     const start = performance.now();
-    while (kavrel._kavrel_frames() < target) kavrel._kavrel_run(sampleBuffer, bufferSamples);
+    while (kavrel._kavrel_frames() < target) {
+      if (buffer > 0) kavrel._kavrel_run(sampleBuffer, Math.min(buffer, bufferSamples));
+      else kavrel._kavrel_run(0, Math.ceil((target - kavrel._kavrel_frames()) * frameSamples));
+    }
     const seconds = (performance.now() - start) / 1000;
     lastTimer = performance.now() / 1000;
     return seconds;

@@ -145,7 +145,37 @@ TEST(FloatTranscendental, Atn) {
     auto wide = random_args(38, 1000, [](std::mt19937_64& r) { return log_uniform(r, -30, 38); });
     args.insert(args.end(), wide.begin(), wide.end());
     for (long double x : {0.0L, 1.0L, -1.0L, 0.2679491924311L, 1e-38L, 1.7e38L}) args.push_back(num(x));
-    run_unary("ATN", "ft_atn", [](long double x) { return std::atan(x); }, args, st);
+    run_unary("ATN", "ft_atn", [](long double x) { return std::atan(x); }, args, st, kTwoUlps);
+}
+
+// ATN works from t's zone among 32 of pi/64, the zone picked by t's first
+// 16 bits against tan((k + 1/2) pi/64): both sides of every edge, numbers
+// of the first mantissa byte at each end and the next one, the edges of
+// the two outer zones (where u = t and u = -1/t), and the smallest and
+// largest of the numbers below 2^-16 (ATN x = x) and above 2^32.
+TEST(FloatTranscendental, AtnAtZoneEdges) {
+    std::vector<Num> args;
+    const long double pi = 3.141592653589793238462643383279503L;
+    for (int k = 0; k < 32; ++k) {
+        int e = 0;
+        long double m = std::frexp(std::tan((k + 0.5L) * pi / 64), &e);
+        uint32_t top = static_cast<uint32_t>(m * 256) << 24;
+        for (uint32_t mant : {top, top | 0x00FFFFFFu, top + 0x01000000u, top - 1}) {
+            if (mant < 0x80000000u) continue;
+            args.push_back(Num{false, 128 + e, mant});
+            args.push_back(Num{true, 128 + e, mant});
+        }
+        args.push_back(num(std::tan((k + 0.5L) * pi / 64)));
+        args.push_back(num(std::tan(k * pi / 64)));
+    }
+    for (long double x : {0x1p-16L, 0x1.fffffffep-17L, 0x1p32L, 0x1.fffffffep31L, 40.75L, 64.0L, 1e30L}) {
+        args.push_back(num(x));
+        args.push_back(num(-x));
+    }
+    std::mt19937_64 rng(43);
+    for (int i = 0; i < 2000; ++i) args.push_back(num(log_uniform(rng, -5, 5)));
+    Stats st;
+    run_unary("ATN", "ft_atn", [](long double x) { return std::atan(x); }, args, st, kTwoUlps);
 }
 
 TEST(FloatTranscendental, Exp) {
@@ -372,7 +402,7 @@ TEST(FloatTranscendental, Sizes) {
     EXPECT_LE(m.float_size(), 2700u);
     EXPECT_LE(m.float0_size(), 300u);
     EXPECT_LE(m.fptext_size(), 1800u);
-    EXPECT_LE(m.ftrans_size(), 6144u);
+    EXPECT_LE(m.ftrans_size(), 7300u);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ CPU_COLD void hook_write(uint16_t address, uint8_t value, int cycles)
 }
 
 template <int>
-constexpr bool no_such_mode = false;
+[[maybe_unused]] constexpr bool no_such_mode = false;
 
 // Every access through the hooks.
 const MemoryPages hook_pages{};

@@ -220,15 +220,14 @@ TEST(FloatText, ParseForms) {
         EXPECT_EQ(got, num(c.value)) << c.text << " got " << describe(got);
         EXPECT_EQ(m.x(), kTextArea + c.length) << c.text;
     }
-    // More than twelve digits, or a scale by more than 10^13: within two units.
+    // More than twelve digits: the first twelve (the rest dropped), so
+    // within a unit.
     for (const ParseCase& c : std::vector<ParseCase>{{"1234567890123", 1234567890123.0L, 13},
-                                                     {"3.14159265358979", 3.14159265358979L, 16},
-                                                     {"1.7E38", 1.7e38L, 6},
-                                                     {"2.99792458E-30", 2.99792458e-30L, 14}}) {
+                                                     {"3.14159265358979", 3.14159265358979L, 16}}) {
         Num got = parse(m, c.text), want = num(c.value);
         EXPECT_FALSE(m.carry()) << c.text;
         EXPECT_EQ(got.exp, want.exp) << c.text;
-        EXPECT_LE(std::llabs(static_cast<long long>(got.mant) - want.mant), 2) << c.text;
+        EXPECT_LE(std::llabs(static_cast<long long>(got.mant) - want.mant), 1) << c.text;
         EXPECT_EQ(m.x(), kTextArea + c.length) << c.text;
     }
     struct Bad {
@@ -251,17 +250,46 @@ TEST(FloatText, ParseForms) {
     }
 }
 
-// The nearest number to a decimal text (the host's long double, then to 32 bits).
-Num nearest(const std::string& text) { return from_long_double(std::strtold(text.c_str(), nullptr)); }
+// The digits d (below 10^12) times 10^e exactly, rounded once: d 5^e 2^e
+// for e >= 0, else d 2^s / 5^-e to more than 34 bits with a sticky bit.
+Ref exact_decimal(uint64_t d, int e) {
+    if (d == 0 || e < -54) return Ref{};  // (below 10^-42: 0)
+    unsigned __int128 p = 1;
+    for (int i = 0; i < std::abs(e); ++i) p *= 5;
+    if (e >= 0) {
+        unsigned __int128 m;
+        if (__builtin_mul_overflow(static_cast<unsigned __int128>(d), p, &m)) return Ref{true, kErrOverflow, {}};
+        return round_exact(false, m, e);
+    }
+    // d / p: its integer part, then bits one at a time (the remainder stays
+    // below p <= 5^54 < 2^126).
+    unsigned __int128 q = d / p, r = d % p;
+    int frac = 0;
+    while ((q >> 40) == 0) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= p) {
+            r -= p;
+            q |= 1;
+        }
+        ++frac;
+    }
+    q = (q << 1) | (r != 0 ? 1 : 0);
+    return round_exact(false, q, -frac - 1 + e);
+}
 
 TEST(FloatText, ParseRandomDecimals) {
     FloatMachine m;
     std::mt19937_64 rng(13);
-    int ulp_off = 0;
     for (int i = 0; i < 3000; ++i) {
         int digits = 1 + static_cast<int>(rng() % 9);
         std::string text;
-        for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+        uint64_t d = 0;
+        for (int k = 0; k < digits; ++k) {
+            int digit = static_cast<int>(rng() % 10);
+            d = d * 10 + digit;
+            text += static_cast<char>('0' + digit);
+        }
         int point = static_cast<int>(rng() % (digits + 1));
         text.insert(text.begin() + point, '.');
         int e = static_cast<int>(rng() % 27) - 13;
@@ -269,20 +297,74 @@ TEST(FloatText, ParseRandomDecimals) {
         text += "E" + std::to_string(e);
         Num got = parse(m, text);
         ASSERT_FALSE(m.carry()) << text;
-        Num want = nearest(text);
-        if (want.exp < 1) want = Num{};  // below the smallest number
-        // Up to 9 digits with |exponent| <= 13 is one exact integer, one scale
-        // by an exact power: correctly rounded.
-        int scale = e - (digits - point);
-        if (std::abs(scale) <= 13) {
-            ASSERT_EQ(got, want) << text << " got " << describe(got) << " want " << describe(want);
-        } else if (!(got == want)) {
-            ASSERT_EQ(got.exp, want.exp) << text << " got " << describe(got) << " want " << describe(want);
-            ASSERT_LE(std::llabs(static_cast<long long>(got.mant) - want.mant), 2) << text;
-            ++ulp_off;
+        Ref want = exact_decimal(d, e - (digits - point));
+        ASSERT_EQ(got, want.value) << text << " got " << describe(got) << " want " << describe(want.value);
+    }
+}
+
+// Up to nine significant digits (and up to twelve, all kept), at every
+// scale from 10^-60 to 10^40: the nearest number (ties to even), 0 below
+// the smallest, Overflow above the largest.
+TEST(FloatText, ParseIsCorrectlyRoundedAtEveryScale) {
+    FloatMachine m;
+    std::mt19937_64 rng(15);
+    long most = 0, total = 0;
+    int count = 0;
+    for (int scale = -60; scale <= 40; ++scale) {
+        for (int i = 0; i < 80; ++i) {
+            int digits = i < 70 ? 1 + static_cast<int>(rng() % 9) : 10 + static_cast<int>(rng() % 3);
+            uint64_t d = 0;
+            std::string text;
+            for (int k = 0; k < digits; ++k) {
+                int digit = static_cast<int>(rng() % 10);
+                if (k == 0 && digit == 0) digit = 1 + static_cast<int>(rng() % 9);
+                d = d * 10 + digit;
+                text += static_cast<char>('0' + digit);
+            }
+            // The point somewhere in the digits, the exponent making up the rest.
+            int point = static_cast<int>(rng() % (digits + 1));
+            text.insert(text.begin() + point, '.');
+            int e = scale + (digits - point);
+            text += "E" + std::to_string(e);
+            long c = 0;
+            Num got = parse(m, text, &c);
+            most = std::max(most, c);
+            total += c;
+            ++count;
+            Ref want = exact_decimal(d, scale);
+            if (want.error) {
+                ASSERT_TRUE(m.carry()) << text;
+                ASSERT_EQ(m.b(), kErrOverflow) << text;
+            } else {
+                ASSERT_FALSE(m.carry()) << text;
+                ASSERT_EQ(got, want.value) << text << " got " << describe(got) << " want " << describe(want.value);
+            }
         }
     }
-    std::printf("  parse: %d of 3000 one or two units off (scales beyond 10^13)\n", ulp_off);
+    // The cases the old scaling by 10^13 then the rest rounded twice, and
+    // the ends of the range.
+    for (const char* text : {"1E38", "1.7E38", "2.99792458E-30", "1.70141183E38", "1.70141184E38", "2.93873588E-39",
+                             "2.9387358E-39", "1E-39", "1.47E-39", "123456789E-47", "999999999E29", "4294967295E-20",
+                             "1E-51", "1E-52"}) {
+        std::string t = text;
+        std::size_t epos = t.find('E');
+        std::string mant = t.substr(0, epos);
+        int e = std::stoi(t.substr(epos + 1));
+        std::size_t dot = mant.find('.');
+        if (dot != std::string::npos) {
+            e -= static_cast<int>(mant.size() - dot - 1);
+            mant.erase(dot, 1);
+        }
+        Ref want = exact_decimal(std::stoull(mant), e);
+        Num got = parse(m, t);
+        if (want.error) {
+            EXPECT_TRUE(m.carry()) << t;
+        } else {
+            EXPECT_FALSE(m.carry()) << t;
+            EXPECT_EQ(got, want.value) << t << " got " << describe(got) << " want " << describe(want.value);
+        }
+    }
+    std::printf("  parse at every scale: mean %ld cycles, most %ld\n", total / count, most);
 }
 
 TEST(FloatText, PrintThenParseGivesNineDigitsBack) {

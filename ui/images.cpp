@@ -401,7 +401,7 @@ void build_key_image(int index, int w, int h)
         show_sdl_error(sdl_error_pressed_picture_create);
 }
 
-void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows)
+void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows, int top)
 {
     if (!surface || !glyph)
         return;
@@ -413,7 +413,7 @@ void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows)
     const Uint32 black = SDL_MapRGB(surface->format, colour_glyph_black.r, colour_glyph_black.g, colour_glyph_black.b);
     const Uint32 grey = SDL_MapRGB(surface->format, colour_glyph_grey.r, colour_glyph_grey.g, colour_glyph_grey.b);
     for (int i = 0; i < rows; ++i) {
-        const int y = 3 + i;
+        const int y = top + i;
         if (y < 0 || y >= surface->h)
             continue;
         for (int c = 0; c < 16; ++c) {

@@ -110,5 +110,5 @@ bool build_key_picture(int k, const char* label);
 // Builds (or re-builds, releasing the old pair) one picture pair without label.
 void build_button_image(int index, int w, int h);
 void build_key_image(int index, int w, int h);
-// Paints glyph rows 0..rows-1 on picture rows 3.., columns x..x+15.
-void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows);
+// Paints glyph rows 0..rows-1 on picture rows top.., columns x..x+15.
+void draw_glyph(SDL_Surface* surface, const uint32_t* glyph, int x, int rows, int top = 3);

@@ -23,17 +23,30 @@ std::array<HotSpot, 5> status_hotspots = {{
 namespace {
 
 // The left part of the bar, from the left: the counter, "k7" and the tape
-// name, "fd" and the disk name, "memo" and the cartridge name. The three
-// name fields are as wide as each other: 100 pixels where the window has
-// room for them, less in a narrow window, so that each keeps a share.
+// name, "fd" and the disk name, "memo" and the cartridge name; a tape's and
+// a disk's name field ends with the drive's padlock while it holds a
+// medium. Where the window has room, the wide layout: a 56-pixel counter,
+// fields of 100 pixels, the padlock a button inside the field. In a
+// narrower window the names come first: the counter in the smaller
+// letters, the padlock a bare glyph after the name, the gaps after the
+// fields shrink to two pixels (a text field's end is blank already), and
+// the names' parts are as wide as each other.
 constexpr int name_field_width = 100;
-constexpr int first_name_field_x = 80;
-// From the end of a name field to the next icon, and from an icon to its
-// name field.
-constexpr int gap_after_field = 6;
+struct BarLayout {
+    int counter_width;
+    // From the end of a name field to the next icon.
+    int gap_after_field;
+    // What a drive's padlock adds to its field (0: it lies inside).
+    int mark_width;
+};
+constexpr BarLayout wide_layout = {56, 6, 0};
+constexpr BarLayout narrow_layout = {47, 2, compact_mark_width};
+// From an icon to its name field.
 constexpr int gap_after_icon = 2;
 // The gap kept between the cartridge name and "Options".
 constexpr int icon_gap = 2;
+// The drives whose fields hold a padlock.
+constexpr int drives_with_marks = 2;
 
 std::string notice_text;
 Uint32 notice_until = 0;
@@ -52,22 +65,38 @@ int icon_width(int index)
     return picture ? picture->w : 0;
 }
 
-// The name fields' common width at the window's width.
-int name_width()
+// The width of the name fields' parts the layout shares out evenly: the
+// room before "Options" less the counter, the icons, the gaps and the
+// padlocks standing beside the names.
+int shared_width(const BarLayout& layout)
 {
-    const int fixed = first_name_field_x + 2 * (gap_after_field + gap_after_icon) + icon_width(1) + icon_width(2);
-    const int room = options_x() - icon_gap - fixed;
-    return std::clamp(room / 3, 0, name_field_width);
+    int fixed = layout.counter_width + drives_with_marks * layout.mark_width;
+    for (int kind = 0; kind < 3; ++kind)
+        fixed += icon_width(kind) + gap_after_icon;
+    fixed += 2 * layout.gap_after_field;
+    return std::clamp((options_x() - icon_gap - fixed) / 3, 0, name_field_width);
 }
 
-// Where name field `kind` begins; the icon of kind k + 1 stands right
-// after field k.
+const BarLayout& layout()
+{
+    return shared_width(wide_layout) >= name_field_width ? wide_layout : narrow_layout;
+}
+
+int field_width(int kind)
+{
+    const BarLayout& shape = layout();
+    return shared_width(shape) + (kind < drives_with_marks ? shape.mark_width : 0);
+}
+
+// Where name field `kind` begins: after its icon, which follows the
+// field before it.
 int name_field_x(int kind)
 {
-    int x = first_name_field_x;
+    const BarLayout& shape = layout();
+    int x = shape.counter_width;
     for (int k = 0; k < kind; ++k)
-        x += name_width() + gap_after_field + icon_width(k + 1) + gap_after_icon;
-    return x;
+        x += icon_width(k) + gap_after_icon + field_width(k) + shape.gap_after_field;
+    return x + icon_width(kind) + gap_after_icon;
 }
 
 }  // namespace
@@ -76,16 +105,21 @@ int status_icon_x(const HotSpot& icon)
 {
     if (icon.x < 0)
         return icon.x + settings.window_width;
-    // "fd" and "memo" follow the name field before them.
-    for (int kind = 1; kind <= 2; ++kind)
+    // "k7", "fd" and "memo" stand before their name fields.
+    for (int kind = 0; kind < 3; ++kind)
         if (icon.image == status_hotspots[kind].image)
-            return name_field_x(kind - 1) + name_width() + gap_after_field;
+            return name_field_x(kind) - gap_after_icon - icon_width(kind);
     return icon.x;
+}
+
+SDL_Rect tape_counter_field()
+{
+    return make_rect(0, 2, layout().counter_width, 15);
 }
 
 SDL_Rect status_name_field(int kind)
 {
-    return make_rect(name_field_x(kind), 2, name_width(), 15);
+    return make_rect(name_field_x(kind), 2, field_width(kind), 15);
 }
 
 namespace {
@@ -104,15 +138,27 @@ const ImagePair& mark_pictures(int kind)
 
 }  // namespace
 
+bool status_marks_compact()
+{
+    return layout().mark_width > 0;
+}
+
 SDL_Rect status_protection_mark(int kind)
 {
     if (!protection_setting(kind) || !drive_holds_medium(kind))
         return make_rect(0, 0, 0, 0);
-    const SDL_Surface* picture = mark_pictures(kind).normal;
     const SDL_Rect field = status_name_field(kind);
+    if (status_marks_compact())
+        return make_rect(field.x + field.w - compact_mark_width, field.y, compact_mark_width, field.h);
+    const SDL_Surface* picture = mark_pictures(kind).normal;
     if (!picture || picture->w > field.w)
         return make_rect(0, 0, 0, 0);
     return make_rect(field.x + field.w - picture->w, field.y, picture->w, picture->h);
+}
+
+const std::array<uint32_t, 10>& status_mark_glyph(int kind)
+{
+    return *protection_setting(kind) != 0 ? glyph_lock : glyph_unlocked;
 }
 
 SDL_Rect status_name_text_field(int kind)
@@ -132,7 +178,7 @@ void switch_write_protection(int kind)
 
 TTF_Font* status_name_font()
 {
-    return name_width() < name_field_width ? font_sans_9 : font_sans_11;
+    return &layout() == &wide_layout ? font_sans_11 : font_sans_9;
 }
 
 int status_icon_y(const HotSpot& icon)
@@ -174,8 +220,14 @@ void redraw_status_bar()
         draw_fitted_text_field(status_bar_surface, shown_name(own).c_str(), status_name_text_field(kind), style_white,
                                status_name_font());
         const SDL_Rect mark = status_protection_mark(kind);
-        if (mark.w > 0)
+        if (mark.w == 0)
+            continue;
+        if (status_marks_compact()) {
+            fill_rect(status_bar_surface, mark.x, mark.y, mark.w, mark.h, colour_white);
+            draw_glyph(status_bar_surface, status_mark_glyph(kind).data(), mark.x, mark_glyph_rows, mark.y + mark_glyph_top);
+        } else {
             copy_picture(mark_pictures(kind).normal, status_bar_surface, mark.x, mark.y);
+        }
     }
     for (const HotSpot& icon : status_hotspots) {
         if (copy_picture(ui_images[icon.image].normal, status_bar_surface, status_icon_x(icon), status_icon_y(icon)) < 0) {
@@ -202,7 +254,7 @@ SDL_Rect status_notice_field()
     int x = status_name_field(0).x;
     int w = 0;
     if (TTF_SizeText(status_name_font(), notice_text.c_str(), &w, nullptr) == 0 && w > text_field_visible(end - x))
-        x = tape_counter_field.x;
+        x = tape_counter_field().x;
     return make_rect(x, 2, std::max(0, end - x), 15);
 }
 
@@ -253,7 +305,7 @@ TapeCounterText tape_counter_text(long long block, long long blocks)
                       total, form.suffix);
         shown = {text, form.font};
         int w = 0, h = 0;
-        if (form.font && TTF_SizeText(form.font, text, &w, &h) == 0 && w <= text_field_room(tape_counter_field.w))
+        if (form.font && TTF_SizeText(form.font, text, &w, &h) == 0 && w <= text_field_room(tape_counter_field().w))
             break;
     }
     return shown;
@@ -264,11 +316,11 @@ void draw_tape_counter()
     PanelLock lock;
     // A notice over the counter keeps its place until it goes.
     const SDL_Rect notice = status_notice_field();
-    if (!status_bar_surface || (notice.w > 0 && notice.x < tape_counter_field.x + tape_counter_field.w))
+    if (!status_bar_surface || (notice.w > 0 && notice.x < tape_counter_field().x + tape_counter_field().w))
         return;
     status_bar_changed = true;
     TapeCounterText shown{"", font_sans_11};
     if (tape_file)
         shown = tape_counter_text(tape_block.load(), tape_blocks.load());
-    draw_text_field_in(status_bar_surface, shown.text.c_str(), tape_counter_field, style_white, shown.font);
+    draw_text_field_in(status_bar_surface, shown.text.c_str(), tape_counter_field(), style_white, shown.font);
 }

@@ -39,15 +39,26 @@ void hide_status_notice();
 SDL_Rect status_notice_field();
 
 // The media names' fields on the bar (0 tape, 1 disk, 2 cartridge) at the
-// window's width: 100 pixels each when there is room, else the room before
-// "Options" shared out evenly.
+// window's width: 100 pixels each when there is room; else the room before
+// "Options" shared out evenly among the names, the tape's and the disk's
+// fields also holding their compact padlocks.
 SDL_Rect status_name_field(int kind);
 // The write-protection marks of the tape and the disk drive (kind 0, 1):
 // a padlock, shut while the drive is write-protected, open while it is
 // written to, at the right end of the drive's name field, while the drive
 // holds a medium (zero wide otherwise, and for the cartridge). A press on
-// one switches the drive's protection, as the settings page does.
+// one switches the drive's protection, as the settings page does. Where
+// the fields are 100 pixels wide it is a button (image_protected,
+// image_writable); in a narrower window it is compact, so that the names
+// keep their room: the bare glyph on the field's white, compact_mark_width
+// wide, its rows from mark_glyph_top.
 SDL_Rect status_protection_mark(int kind);
+constexpr int compact_mark_width = 9;
+constexpr int mark_glyph_top = 3;
+constexpr int mark_glyph_rows = 10;
+bool status_marks_compact();
+// The padlock a drive's mark shows (glyph_lock, glyph_unlocked).
+const std::array<uint32_t, 10>& status_mark_glyph(int kind);
 // The part of a name field that shows the name (of a medium in a
 // sub-folder, its own name): all of it, or the part left of the mark.
 SDL_Rect status_name_text_field(int kind);
@@ -55,12 +66,14 @@ SDL_Rect status_name_text_field(int kind);
 void switch_write_protection(int kind);
 
 // The font of the names: the usual 11 points, 9 while the fields are
-// narrowed. A name that does not fit its field ends with "..." after its
+// narrowed (the counter's too, where it fits). A name that does not fit its field ends with "..." after its
 // last whole letter that fits (fitted_text).
 TTF_Font* status_name_font();
 
-// The counter's field, from the bar's left edge to the "k7" icon.
-inline const SDL_Rect tape_counter_field = {0, 2, 56, 15};
+// The counter's field, from the bar's left edge to the "k7" icon: 56
+// pixels wide where the name fields have their full width, 47 in a
+// narrower window (its text then in the smaller letters).
+SDL_Rect tape_counter_field();
 // What the counter shows for `block` of `blocks`, and in which font: the
 // whole text always fits the field.
 struct TapeCounterText {

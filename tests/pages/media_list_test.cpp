@@ -277,7 +277,7 @@ TEST_F(MediaList, ChoosingANameLoadsItAndShowsItInTheStatusBar)
     EXPECT_EQ(tape_name, "beta.k7");
     EXPECT_NE(tape_file, nullptr);
     EXPECT_TRUE(shows_text(status_bar_surface, status_name_text_field(0), "beta.k7", white_field));
-    EXPECT_TRUE(shows_text(status_bar_surface, tape_counter_field, "000/002", white_field));
+    EXPECT_TRUE(shows_text(status_bar_surface, tape_counter_field(), "000/002", white_field));
 
     make_media("disk.fd");
     click_status_icon(1);

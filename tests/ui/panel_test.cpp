@@ -166,8 +166,8 @@ TEST_F(StatusPressTest, IconsTakeOnlyPressesStrictlyInsideThem)
 TEST_F(StatusPressTest, AtTheSmallestWidthEveryIconTakesItsOwnPresses)
 {
     ui_set_window(336, 216);
-    // "memo" at 184..227, "Options" at 267..316, "?" at 319..333.
-    for (const int x : {185, 200, 227}) {
+    // "memo" at 185..228, "Options" at 267..316, "?" at 319..333.
+    for (const int x : {186, 200, 228}) {
         EXPECT_EQ(press(x, 10), 5) << x;  // memo: no cartridge file, the page stays
         EXPECT_EQ(list_first, 0) << x;
     }

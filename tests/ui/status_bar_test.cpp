@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/disk.h"
 #include "services/tape.h"
 #include "shell/app.h"
 #include "shell/settings.h"
@@ -64,7 +65,7 @@ TEST_F(StatusBarTest, NamesStandInTheirWhiteFields)
     const std::string fitted = fitted_text(cartridge_name.c_str(), font_sans_11, text_field_visible(100));
     EXPECT_EQ(fitted, "a cartridge na...");
     EXPECT_EQ(field_mismatches(make_rect(362, 2, 100, 15), fitted), 0);
-    EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);  // no tape: empty counter
+    EXPECT_EQ(field_mismatches(tape_counter_field(), ""), 0);  // no tape: empty counter
 
     // Background and bottom line across the window's width.
     EXPECT_EQ(raw_pixel(status_bar_surface, 0, 0), colour_light_grey);
@@ -99,14 +100,14 @@ TEST_F(StatusBarTest, TheCounterShowsBlockAndLengthWhileATapeIsOpen)
         EXPECT_EQ(shown.font, c.font);
         int w = 0, h = 0;
         ASSERT_EQ(TTF_SizeText(shown.font, shown.text.c_str(), &w, &h), 0);
-        EXPECT_LE(w, text_field_room(tape_counter_field.w)) << "cut";
+        EXPECT_LE(w, text_field_room(tape_counter_field().w)) << "cut";
         draw_tape_counter();
-        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field, c.shown, c.font, false, white), 0);
+        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field(), c.shown, c.font, false, white), 0);
     }
     std::fclose(tape_file);
     tape_file = nullptr;
     draw_tape_counter();
-    EXPECT_EQ(field_mismatches(tape_counter_field, ""), 0);
+    EXPECT_EQ(field_mismatches(tape_counter_field(), ""), 0);
 }
 
 // A notice ("Snapshot saved: ...") shows whole: over the names in a wide
@@ -125,13 +126,15 @@ TEST_F(StatusBarTest, ANoticeShowsWholeInANarrowWindowTooAndTheCounterWaitsForIt
         ui_set_window(width, 216 * width / 336);
         show_status_notice(saved);
         const SDL_Rect field = status_notice_field();
-        EXPECT_EQ(field.x, width == 336 ? tape_counter_field.x : status_name_field(0).x);
+        EXPECT_EQ(field.x, width == 336 ? tape_counter_field().x : status_name_field(0).x);
         EXPECT_EQ(text_mismatches(status_bar_surface, field, saved.c_str(), status_name_font(), false, white), 0);
         tape_block = 2;
         draw_tape_counter();
         EXPECT_EQ(text_mismatches(status_bar_surface, field, saved.c_str(), status_name_font(), false, white), 0);
         hide_status_notice();
-        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field, "002/005", font_sans_11, false, white), 0);
+        EXPECT_EQ(text_mismatches(status_bar_surface, tape_counter_field(), "002/005",
+                                  width == 336 ? font_sans_9 : font_sans_11, false, white),
+                  0);
         tape_block = 1;
     }
     ui_set_window(336, 216);
@@ -255,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, IconPlacementTest,
                          ::testing::Values(Placement{672, {56, 186, 316, 603, 655}},
                                            Placement{1344, {56, 186, 316, 1275, 1327}},
                                            Placement{533, {56, 186, 316, 464, 516}},
-                                           Placement{532, {56, 185, 314, 463, 515}},
-                                           Placement{400, {56, 141, 226, 331, 383}},
-                                           Placement{336, {56, 120, 184, 267, 319}}));
+                                           Placement{532, {47, 181, 315, 463, 515}},
+                                           Placement{400, {47, 137, 227, 331, 383}},
+                                           Placement{336, {47, 116, 185, 267, 319}}));
 
 // In a narrow window the three names give up width alike so that no icon
 // covers another: each icon shows whole, in the window, no name field runs
@@ -289,9 +292,15 @@ TEST_F(StatusBarTest, AtEveryWidthTheIconsShowWholeAndApart)
             }
         }
         const std::string* names[] = {&tape_name, &disk_name, &cartridge_name};
+        // The names' parts are as wide as each other: in a narrow window
+        // a drive's field holds its compact padlock beside the name.
+        const auto name_part = [](int kind) {
+            return status_name_field(kind).w - (kind < 2 && status_marks_compact() ? compact_mark_width : 0);
+        };
+        EXPECT_EQ(status_marks_compact(), width < 532);
         for (int kind = 0; kind < 3; ++kind) {
-            EXPECT_GE(status_name_field(kind).w, 34) << kind;
-            EXPECT_EQ(status_name_field(kind).w, status_name_field(0).w) << kind;
+            EXPECT_GE(name_part(kind), 34) << kind;
+            EXPECT_EQ(name_part(kind), name_part(2)) << kind;
             EXPECT_LE(status_name_field(kind).x + status_name_field(kind).w, width - 69 - 2) << kind;
             const std::string shown =
                 fitted_text(names[kind]->c_str(), status_name_font(), text_field_visible(status_name_field(kind).w));
@@ -301,11 +310,14 @@ TEST_F(StatusBarTest, AtEveryWidthTheIconsShowWholeAndApart)
                 << kind;
         }
     }
-    // The smallest window: three fields of 34 pixels.
+    // The smallest window: three names of 34 pixels, two padlocks, after a
+    // narrower counter.
     ui_set_window(336, 216);
-    EXPECT_EQ(status_name_field(0).x, 80);
-    EXPECT_EQ(status_name_field(1).x, 144);
-    EXPECT_EQ(status_name_field(2).x, 230);
+    EXPECT_EQ(tape_counter_field().w, 47);
+    EXPECT_EQ(status_name_field(0).x, 71);
+    EXPECT_EQ(status_name_field(1).x, 140);
+    EXPECT_EQ(status_name_field(2).x, 231);
+    EXPECT_EQ(status_name_field(0).w, 34 + compact_mark_width);
     EXPECT_EQ(status_name_field(2).w, 34);
 }
 
@@ -361,6 +373,79 @@ TEST_F(StatusBarTest, ANameTooWideEndsWithDotsAfterAWholeLetter)
     // Too narrow even for the dots: nothing rather than a cut letter.
     EXPECT_EQ(fitted_text("abc", font_sans_11, 5), "");
     EXPECT_EQ(fitted_text("", font_sans_11, 50), "");
+}
+
+// Pixels of the 8 x rows cells of `glyph` at (x, y) on a white field that
+// are not what the glyph paints there.
+int glyph_mismatches(int x, int y, const uint32_t* glyph, int rows)
+{
+    int wrong = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t code = (glyph[r] >> (2 * c)) & 3u;
+            const PictureColour ink = code == 1 ? colour_glyph_black : colour_glyph_grey;
+            const SDL_Color want = code == 0 ? white : SDL_Color{ink.r, ink.g, ink.b, 0};
+            wrong += !same_colour(pixel_colour(status_bar_surface, x + c, y + r), want);
+        }
+    return wrong;
+}
+
+// At zoom 1 a tape and a disk in their drives show their padlocks and the
+// three names a readable start each, as much as they showed before the
+// padlocks came ("sna...", "pai...", "rain..."): the padlock is the bare
+// glyph after the name, lies apart from every icon and switches the
+// protection when pressed. The wider layouts keep their buttons.
+TEST_F(StatusBarTest, AtZoomOneThePadlocksLeaveEveryNameAReadableStart)
+{
+    std::FILE* saved_disk = disk_file;
+    tape_file = std::tmpfile();
+    disk_file = std::tmpfile();
+    ASSERT_NE(tape_file, nullptr);
+    ASSERT_NE(disk_file, nullptr);
+    tape_name = "snake.k7";
+    disk_name = "paint.fd";
+    cartridge_name = "rainbow.rom";
+    settings.tape_write_protect = 1;
+    settings.disk_write_protect = 1;
+    ui_set_window(336, 216);
+    redraw_status_bar();
+    const std::string* names[] = {&tape_name, &disk_name, &cartridge_name};
+    const char* starts[] = {"sna...", "pai...", "rain..."};
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        const SDL_Rect text = status_name_text_field(kind);
+        EXPECT_EQ(fitted_text(names[kind]->c_str(), status_name_font(), text_field_visible(text.w)), starts[kind]);
+        EXPECT_EQ(text_mismatches(status_bar_surface, text, starts[kind], status_name_font(), false, white), 0);
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        const SDL_Rect mark = status_protection_mark(kind);
+        const SDL_Rect field = status_name_field(kind);
+        ASSERT_GT(mark.w, 0);
+        EXPECT_EQ(mark.x + mark.w, field.x + field.w);
+        EXPECT_GE(mark.x, status_name_text_field(kind).x + status_name_text_field(kind).w);
+        for (const HotSpot& icon : status_hotspots)
+            EXPECT_TRUE(mark.x + mark.w <= status_icon_x(icon) || status_icon_x(icon) + icon.w <= mark.x);
+        EXPECT_EQ(glyph_mismatches(mark.x, mark.y + 3, glyph_lock.data(), 10), 0);
+        // Pressed, the drive is written to and the open padlock shows.
+        click_at(mark.x + mark.w / 2, mark.y + mark.h / 2);
+        EXPECT_EQ(kind == 0 ? settings.tape_write_protect : settings.disk_write_protect, 0);
+        EXPECT_EQ(glyph_mismatches(mark.x, mark.y + 3, glyph_unlocked.data(), 10), 0);
+    }
+    // From zoom 2 on, the padlock buttons at the ends of 100-pixel fields.
+    for (const int width : {672, 1008}) {
+        ui_set_window(width, 216 * width / 336);
+        redraw_status_bar();
+        for (int kind = 0; kind < 3; ++kind)
+            EXPECT_EQ(status_name_field(kind).w, 100);
+        const SDL_Rect mark = status_protection_mark(1);
+        EXPECT_EQ(mark.w, ui_images[image_writable].normal->w);
+        EXPECT_EQ(picture_mismatches(status_bar_surface, mark.x, mark.y, ui_images[image_writable].normal), 0);
+    }
+    std::fclose(disk_file);
+    disk_file = saved_disk;
+    settings.tape_write_protect = 1;
+    settings.disk_write_protect = 1;
 }
 
 // A UTF-8 host name shows in Latin-1: its accented letters as themselves,

@@ -16,7 +16,7 @@
 
 namespace {
 
-const SDL_Rect counter_field = tape_counter_field;
+SDL_Rect counter_field() { return tape_counter_field(); }
 constexpr SDL_Color white{255, 255, 255, 0};
 
 class TapeInterfaceTest : public ServiceTest {
@@ -36,7 +36,7 @@ protected:
     static bool counter_shows(const char* text)
     {
         int ink = 0;
-        const int wrong = text_mismatches(status_bar_surface, counter_field, text, font_sans_11, false, white, &ink);
+        const int wrong = text_mismatches(status_bar_surface, counter_field(), text, font_sans_11, false, white, &ink);
         return wrong == 0 && (ink > 0 || text[0] == '\0');
     }
 

@@ -253,9 +253,9 @@ void open_media_list(int kind)
     else
         scan_media_dir(path.c_str(), media_suffixes[kind]);
     const int fixed = fixed_rows(kind);
-    // A list with nothing to choose does not open (a tape or a disk list
-    // always can: it makes new media).
-    if (media_count < 1 && fixed == 0)
+    // A drive's list always opens, if only to take a medium out whose file
+    // went away; the snapshot and text lists with nothing to choose do not.
+    if (media_count < 1 && fixed == 0 && !is_media_kind(kind))
         return;
     // The folder may have shrunk since the page was turned: start again at
     // the first page rather than show a page past the end.

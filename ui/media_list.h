@@ -52,7 +52,8 @@ bool is_folder_entry(const std::string& name);
 // ("name/"), which a press enters, and the media, which a press loads; for
 // a tape or a disk "[new tape]" / "[new disk]", which makes a blank one
 // named new-N in the folder shown and loads it writable; the page-turning
-// row. A cartridge list without files in the media folder does not open.
+// row. It opens without any file of its kind too ("[unload]" alone for a
+// cartridge).
 void open_media_list(int kind);
 
 // The snapshot list is a list of the same kind: the files of the snapshot

@@ -54,9 +54,11 @@ std::string numbered(int i, const char* suffix = ".k7")
     return name;
 }
 
-// Without a file of the kind, the tape and disk lists still open, to make
-// a new medium; the cartridge list does not.
-TEST_F(MediaList, WithoutFilesOnlyTheListsThatMakeNewMediaOpen)
+// Without a file of the kind (or any media folder), every drive's list
+// still opens: the tape and disk lists to make a new medium, the
+// cartridge list with "[unload]" alone, so that a medium whose file went
+// away can still be taken out.
+TEST_F(MediaList, WithoutFilesEveryListOpens)
 {
     settings.language = 1;
     click_status_icon(0);
@@ -65,19 +67,48 @@ TEST_F(MediaList, WithoutFilesOnlyTheListsThatMakeNewMediaOpen)
     EXPECT_TRUE(shows_text(panel_surface, list_row(-1), "[unload]", grey_field));
     EXPECT_TRUE(shows_text(panel_surface, list_row(0), "[new tape]", grey_field));
     ui_mode = ui_none;
+    click_status_icon(2);
+    ASSERT_EQ(ui_mode, ui_cartridge_list);
+    EXPECT_EQ(panel_rect.h, 26);
+    EXPECT_TRUE(shows_text(panel_surface, list_row(-1), "[unload]", grey_field));
+    ui_mode = ui_none;
     make_media("disk.fd");
     make_media("notes.txt");
     click_status_icon(0);
     EXPECT_EQ(ui_mode, ui_tape_list);
     EXPECT_EQ(media_count, 0);
 
-    // Whatever was open stays open.
+    // A list replaces the menu, as with files.
     click_status_icon(3);
     ASSERT_EQ(ui_mode, ui_options_menu);
     click_status_icon(2);
-    EXPECT_EQ(ui_mode, ui_options_menu);
+    EXPECT_EQ(ui_mode, ui_cartridge_list);
     click_status_icon(1);
     EXPECT_EQ(ui_mode, ui_disk_list);
+    ui_mode = ui_none;
+
+    // Media loaded, then their files taken away: each list still takes
+    // its medium out.
+    make_media("c.rom");
+    make_media("t.k7");
+    click_status_icon(2);
+    press_row(0);
+    ASSERT_EQ(cartridge_name, "c.rom");
+    open_tape("t.k7");
+    ASSERT_EQ(tape_name, "t.k7");
+    std::filesystem::remove(std::string(media_folder) + "/c.rom");
+    std::filesystem::remove(std::string(media_folder) + "/t.k7");
+    std::filesystem::remove(std::string(media_folder) + "/disk.fd");
+    for (const int kind : {2, 0}) {
+        SCOPED_TRACE(kind);
+        click_status_icon(kind);
+        ASSERT_EQ(ui_mode, ui_media_lists + kind);
+        EXPECT_EQ(media_count, 0);
+        press_row(-1);
+        EXPECT_EQ(ui_mode, ui_none);
+    }
+    EXPECT_EQ(cartridge_name, "");
+    EXPECT_EQ(tape_name, "");
 }
 
 TEST_F(MediaList, TwentyFilesMakeOnePageWithoutPageRow)

@@ -168,7 +168,7 @@ TEST_F(StatusPressTest, AtTheSmallestWidthEveryIconTakesItsOwnPresses)
     ui_set_window(336, 216);
     // "memo" at 185..228, "Options" at 267..316, "?" at 319..333.
     for (const int x : {186, 200, 228}) {
-        EXPECT_EQ(press(x, 10), 5) << x;  // memo: no cartridge file, the page stays
+        EXPECT_EQ(press(x, 10), ui_cartridge_list) << x;  // "[unload]" alone
         EXPECT_EQ(list_first, 0) << x;
     }
     for (const int x : {268, 290, 316})

@@ -187,6 +187,10 @@ uint8_t key_held_flag_read()
     return flag;
 }
 
+int key_codes_waiting() { return (key_waiting() != 0 ? 1 : 0) + queue_count; }
+
+int key_queue_room() { return key_waiting() == 0 && queue_count == 0 ? key_queue_size + 1 : key_queue_size - queue_count; }
+
 void keyboard_timer_due()
 {
     if (samples_run >= repeat_at) {

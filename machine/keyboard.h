@@ -30,6 +30,11 @@ uint8_t key_held_flag_peek();
 // Forgets the presses that wait behind the code in $E7DF, the key repeat
 // and the presses kept for a reader (power-on and every reset).
 void key_queue_clear();
+// Codes that no read of $E7DF has taken yet: the one in the register, if
+// it waits, and those queued behind it.
+int key_codes_waiting();
+// Presses the queue can still take before one is dropped.
+int key_queue_room();
 
 // Host time for the keyboard: the audio samples the machine has run (the
 // sound card's clock, whatever the processor speed). The key repeat and

@@ -18,22 +18,22 @@ constexpr int enter_key = 70;
 // Keys 0..79 give characters; 80..83 are the modifiers.
 constexpr int character_keys = 80;
 
-// Frames a key is held, and frames between two keys: the firmware's key
-// poll sees every press at this pace.
+// With the open firmware the keys go as fast as it takes them: its timer
+// interrupt moves every code waiting in the keyboard into its own buffer
+// (127 keys) 50 times a second, and BASIC keeps keys typed ahead, so the
+// typing only keeps the keyboard's queue stocked. It keeps at most this many
+// of its codes waiting there, which leaves room for the user's own keys.
+constexpr int codes_kept_waiting = 192;
+// With other firmware nothing tells when a key is taken: a key is held for
+// `hold_frames`, and `gap_frames` pass before the next, a pace at which a
+// key poll once a frame sees every press.
 constexpr long long hold_frames = 2;
 constexpr long long gap_frames = 2;
-// The longest wait after an ENT for the firmware to ask for a key again.
-constexpr long long enter_wait_limit_frames = 250;
-// The open firmware's flag "the key-in routine waits for a key", in
-// system RAM ($6000-$9FFF is ram bank 1).
-constexpr uint16_t key_wait_address = firmware_points::key_wait;
-constexpr std::size_t key_wait_flag = 0x4000 + (key_wait_address - 0x6000);
 
 struct Stroke {
-    long long frame;  // due when the typing clock reaches it
+    long long frame;  // at the paced typing, due when the typing clock reaches it
     int key;
     bool down;
-    bool after_enter;  // the first stroke of the key after an ENT
 };
 
 std::deque<Stroke> strokes;
@@ -41,21 +41,23 @@ std::deque<Stroke> strokes;
 // when they were last counted.
 long long clock_frames = 0;
 uint32_t clock_seen = 0;
-// Frames every pending stroke is put off by while the firmware is busy
-// after an ENT, and since when it has been waited for.
-long long delay_frames = 0;
-long long waiting_since = -1;
-// Caps lock as it will be once every queued stroke is delivered, and
-// whether the last character queued was ENT.
+// Caps lock as it will be once every queued stroke is delivered.
 bool queued_caps = true;
-bool queued_enter = false;
 // A CR was the last character: an LF right after it is the same line end.
 bool after_cr = false;
 
-bool firmware_waits_for_key()
+// The open firmware takes every key the keyboard holds at its next timer
+// interrupt and keeps them until they are read.
+bool firmware_takes_keys_ahead() { return loaded_firmware == FirmwareSource::open_firmware; }
+
+// A byte of the open firmware's work area in system RAM ($6000-$9FFF is
+// ram bank 1).
+uint8_t work_area(int address) { return ram[static_cast<std::size_t>(0x4000 + (address - 0x6000))]; }
+
+// The open firmware's key buffer holds keys not read yet.
+bool firmware_buffer_holds_keys()
 {
-    // With the maker's firmware there is no flag to look at: no wait.
-    return loaded_firmware != FirmwareSource::open_firmware || ram[key_wait_flag] != 0;
+    return firmware_takes_keys_ahead() && work_area(firmware_points::key_head) != work_area(firmware_points::key_tail);
 }
 
 bool is_letter(char32_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
@@ -81,8 +83,8 @@ void press(int key, bool down)
 
 void queue_tap(long long& frame, int key)
 {
-    strokes.push_back({frame, key, true, false});
-    strokes.push_back({frame + hold_frames, key, false, false});
+    strokes.push_back({frame, key, true});
+    strokes.push_back({frame + hold_frames, key, false});
     frame += hold_frames + gap_frames;
 }
 
@@ -138,10 +140,7 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
     count_frames();
     if (strokes.empty()) {
         clock_frames = 0;
-        delay_frames = 0;
-        waiting_since = -1;
         queued_caps = caps_lock == 1;
-        queued_enter = false;
     }
     long long frame = strokes.empty() ? clock_frames : strokes.back().frame + gap_frames;
     std::u32string skipped;
@@ -161,7 +160,6 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
                 ++*skipped_count;
             continue;
         }
-        const std::size_t first_stroke = strokes.size();
         bool shifted = choice->shifted;
         if (is_letter(ch)) {
             // Caps lock gives the case: it is on after power-on.
@@ -173,13 +171,10 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
             shifted = false;
         }
         if (shifted)
-            strokes.push_back({frame, shift_key, true, false});
+            strokes.push_back({frame, shift_key, true});
         queue_tap(frame, choice->key);
         if (shifted)
-            strokes.push_back({frame - gap_frames, shift_key, false, false});
-        if (queued_enter)
-            strokes[first_stroke].after_enter = true;
-        queued_enter = choice->key == enter_key;
+            strokes.push_back({frame - gap_frames, shift_key, false});
     }
     return skipped;
 }
@@ -187,23 +182,27 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
 void text_typing_step()
 {
     count_frames();
-    while (!strokes.empty() && strokes.front().frame + delay_frames <= clock_frames) {
-        const Stroke stroke = strokes.front();
-        if (stroke.after_enter && !firmware_waits_for_key()) {
-            if (waiting_since < 0)
-                waiting_since = clock_frames;
-            if (clock_frames - waiting_since < enter_wait_limit_frames) {
-                delay_frames = clock_frames + 1 - stroke.frame;
+    if (firmware_takes_keys_ahead()) {
+        // Every stroke in order, until a press finds the keyboard stocked:
+        // a key's release and the SHIFT around it go with it, so no key is
+        // left held between two steps.
+        while (!strokes.empty()) {
+            const Stroke stroke = strokes.front();
+            if (stroke.down && (key_codes_waiting() >= codes_kept_waiting || key_queue_room() == 0))
                 return;
-            }
+            strokes.pop_front();
+            press(stroke.key, stroke.down);
         }
-        waiting_since = -1;
+        return;
+    }
+    while (!strokes.empty() && strokes.front().frame <= clock_frames) {
+        const Stroke stroke = strokes.front();
         strokes.pop_front();
         press(stroke.key, stroke.down);
     }
 }
 
-bool text_typing_active() { return !strokes.empty(); }
+bool text_typing_active() { return !strokes.empty() || key_codes_waiting() > 0 || firmware_buffer_holds_keys(); }
 
 void text_typing_clear()
 {
@@ -236,9 +235,9 @@ std::vector<TypingStroke> text_typing_plan(std::string_view text)
 {
     // The queue as it stands is put aside, and the text queued alone.
     const std::deque<Stroke> saved = strokes;
-    const long long saved_clock = clock_frames, saved_delay = delay_frames, saved_waiting = waiting_since;
+    const long long saved_clock = clock_frames;
     const uint32_t saved_seen = clock_seen;
-    const bool saved_caps = queued_caps, saved_enter = queued_enter, saved_cr = after_cr;
+    const bool saved_caps = queued_caps, saved_cr = after_cr;
     strokes.clear();
     after_cr = false;
     text_typing_queue(text);
@@ -249,10 +248,7 @@ std::vector<TypingStroke> text_typing_plan(std::string_view text)
     strokes = saved;
     clock_frames = saved_clock;
     clock_seen = saved_seen;
-    delay_frames = saved_delay;
-    waiting_since = saved_waiting;
     queued_caps = saved_caps;
-    queued_enter = saved_enter;
     after_cr = saved_cr;
     return plan;
 }

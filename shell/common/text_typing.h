@@ -1,8 +1,8 @@
 // Text typed on the emulated keyboard as a person would type it: each
 // character becomes the TO9+ keys that give it (SHIFT, or caps lock for a
 // letter of the other case), pressed and released through the keyboard
-// port and its key queue, at a pace the firmware follows. The front ends'
-// paste goes through here; it knows no toolkit.
+// port and its key queue, as fast as the firmware takes them. The front
+// ends' paste goes through here; it knows no toolkit.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,9 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
 // without queuing anything.
 std::u32string untypable_characters(std::string_view text, std::size_t* count = nullptr);
 
-// One press or release of an emulated key as the typing plans it: due at
-// typing frame `frame` (counted from the first stroke of the text).
+// One press or release of an emulated key as the typing plans it, in
+// order; `frame` is when it is due at the pace kept for firmware that does
+// not take keys ahead (counted from the first stroke of the text).
 struct TypingStroke {
     long long frame;
     int key;
@@ -51,13 +52,20 @@ std::string utf8_of(std::u32string_view characters);
 // a space, or in Latin-1 one that it lacks, is named by its code ("U+0009").
 std::string named_characters(std::u32string_view characters, bool latin1);
 
-// Delivers the presses and releases that are due. Call it between runs of
-// the machine, at least once a frame: the pace counts emulated frames, and
-// the key after an ENT waits (up to 5 s) until the open firmware waits for
-// a key again, so that a BASIC line that takes time loses nothing after it.
+// Delivers the presses and releases that can go now. Call it between runs
+// of the machine, once a sound buffer or more often. With the open
+// firmware a key goes as soon as the keyboard's queue has room for it: the
+// firmware's timer interrupt takes every waiting key into its own buffer
+// 50 times a second and BASIC keeps keys typed ahead of a line it is busy
+// with, so the pace is the firmware's own and a line that takes time loses
+// nothing after it. The typing keeps at most 192 of its keys waiting in
+// the keyboard, which leaves room for the user's own. Other firmware gives
+// no sign of taking keys: there each key is held 2 frames, with 2 frames
+// before the next.
 void text_typing_step();
 
-// Keys are still to be typed.
+// The typing is not over: keys are still to be typed, or wait unread in the
+// keyboard or in the open firmware's key buffer.
 bool text_typing_active();
 // Forgets what was still to be typed and lets go of the keys it holds.
 void text_typing_clear();

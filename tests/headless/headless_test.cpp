@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include "firmware/trap_points.h"
 #include "kavrel_version.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
@@ -27,20 +28,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The code the keyboard register $E7DF holds after each key press, frame by
-// frame, in the order the presses came.
+// The codes the open firmware took from the keyboard, in the order they
+// came: its key buffer (128 slots in system RAM, ram bank 1 at $6000) keeps
+// them after they are read.
 std::vector<int> codes_typed(std::string_view text, int frames)
 {
-    std::vector<int> codes;
+    constexpr int buffer_slots = 128;
+    const auto work_area = [](int address) { return ram[static_cast<std::size_t>(0x4000 + (address - 0x6000))]; };
+    const int first = work_area(firmware_points::key_head);
     headless_type(text, headless_totals().frames + 5);
-    int last = -1;
-    for (int f = 0; f < frames; ++f) {
-        headless_run_frames(1);
-        const int code = io_registers[io_index(0xE7DF)];
-        if (code != last && io_registers[io_index(0xE7C8)] == 1)
-            codes.push_back(code);
-        last = code;
-    }
+    headless_run_frames(frames);
+    std::vector<int> codes;
+    for (int at = first; at != work_area(firmware_points::key_head); at = (at + 1) % buffer_slots)
+        codes.push_back(work_area(firmware_points::key_buf + at));
     return codes;
 }
 
@@ -468,10 +468,9 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
     }
 }
 
-// BASIC drops the keys typed while it runs a direct command; the key after
-// each ENT waits until the firmware waits for a key again, so that a
-// command followed by program lines loses nothing.
-TEST(HeadlessScreen, KeysAfterACommandWaitUntilTheFirmwareWaitsForAKey)
+// Keys typed while BASIC runs a direct command wait in the firmware's key
+// buffer, so that a command followed by program lines loses nothing.
+TEST(HeadlessScreen, KeysTypedAfterACommandAreKeptForTheLinesAfterIt)
 {
     ScratchDirectory dir("kavrel-headless");
     ASSERT_TRUE(headless_start(HeadlessConfig{}));

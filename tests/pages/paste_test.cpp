@@ -1,8 +1,9 @@
 // Pasting a BASIC listing, as the program does it: the text typed on the
 // emulated keyboard while the machine runs buffer by buffer (the program's
 // audio callback), at the slowest, the nominal and the fastest processor
-// speed; the program stored is checked through LLIST on the printer. And
-// the box that names the characters the keyboard cannot type.
+// speed; the program stored is checked through LLIST on the printer, and a
+// program that reads the keys itself gets each once. And the box that names
+// the characters the keyboard cannot type.
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "firmware/trap_points.h"
+#include "machine/keyboard.h"
 #include "machine/memory_map.h"
 #include "machine/reset.h"
 #include "machine/run_loop.h"
@@ -31,6 +33,9 @@ bool firmware_waits_for_key()
     return ram[0x4000 + (firmware_points::key_wait - 0x6000)] != 0;
 }
 
+// The most keys seen waiting in the keyboard between two buffers.
+int most_keys_waiting = 0;
+
 // Runs the machine a buffer at a time, as the sound device does, until the
 // typing is done and the firmware waits for a key, at most `limit` buffers.
 bool run_until_typed(int limit)
@@ -38,6 +43,7 @@ bool run_until_typed(int limit)
     std::array<uint8_t, audio_buffer_samples> buffer{};
     for (int i = 0; i < limit; ++i) {
         program_audio_callback(nullptr, buffer.data(), static_cast<int>(buffer.size()));
+        most_keys_waiting = std::max(most_keys_waiting, key_codes_waiting());
         if (!text_typing_active() && firmware_waits_for_key())
             return true;
     }
@@ -77,9 +83,10 @@ protected:
 };
 
 // Every character BASIC's programs use, lines ended by CR LF, LF and CR,
-// then up to two hundred lines (fewer at the slowest speed, where the
-// machine runs the same frames in ten times as many buffers); three
-// characters the keyboard has no key for are left out of what is stored.
+// then two hundred lines in both letter cases, some longer than a row of
+// the screen; three characters the keyboard has no key for are left out of
+// what is stored. The typing leaves room in the keyboard for the user's
+// own keys all along.
 TEST_P(Paste, AListingIsStoredAsTypedAndTheUntypableCharactersAreNamed)
 {
     ASSERT_TRUE(run_until_typed(buffers_for(200)));  // the start screen
@@ -100,9 +107,10 @@ TEST_P(Paste, AListingIsStoredAsTypedAndTheUntypableCharactersAreNamed)
     }
     pasted += "5 PRINT \"x|y~z`w\"\r\n";
     expected += "5 PRINT \"xyzw\"\r\n";
-    const int lines = GetParam() < 1000 ? 40 : 200;
-    for (int n = 10; n < 10 + lines - 5; ++n) {
-        const std::string line = std::to_string(n) + " PRINT " + std::to_string(n * 7);
+    const char* const bodies[] = {"PRINT ", "IF A$<>\"yes\" THEN GOSUB ", "REM a remark & signs %#@! ",
+                                  "X=SIN(Y)^2+COS(Y)^2:B$=LEFT$(C$,3)+\"ab\":Z="};
+    for (int n = 10; n < 10 + 200 - 5; ++n) {
+        const std::string line = std::to_string(n) + " " + bodies[n % 4] + std::to_string(n * 7);
         pasted += line + line_ends[n % 3];
         expected += line + "\r\n";
     }
@@ -120,8 +128,32 @@ TEST_P(Paste, AListingIsStoredAsTypedAndTheUntypableCharactersAreNamed)
     EXPECT_EQ(boxes[0].lines[1], "| ~ `");
 
     ui_mode = ui_none;  // the machine runs on under the box anyway
+    most_keys_waiting = 0;
     ASSERT_TRUE(run_until_typed(buffers_for(20000)));
     EXPECT_EQ(printed(), expected);
+    EXPECT_GT(most_keys_waiting, 0);
+    EXPECT_LE(most_keys_waiting, 192);
+}
+
+// A program that reads the keys itself, pasted with its RUN and the keys it
+// reads typed ahead of it: INKEY$ gets each key once, in order, and INPUT
+// the line after.
+TEST_P(Paste, AProgramReadingTheKeysGetsEachOnce)
+{
+    ASSERT_TRUE(run_until_typed(buffers_for(200)));
+    type_host_text("0", msg_paste);
+    ASSERT_TRUE(run_until_typed(buffers_for(300)));
+    const std::string keys = "Hello, World! (Mixed case) 12+3=15 & \"quotes\"";
+    type_host_text("10 A$=INKEY$:IF A$=\"\" THEN 10\n"
+                   "20 IF A$=\".\" THEN 40\n"
+                   "30 LPRINT A$;:GOTO 10\n"
+                   "40 INPUT B$:LPRINT \"/\";B$\n"
+                   "RUN\n" +
+                       keys + ".An answer typed\n",
+                   msg_paste);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(run_until_typed(buffers_for(3000)));
+    EXPECT_EQ(printed(), keys + "/An answer typed\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Paste, ::testing::Values(100, 1000, 9000),
@@ -166,6 +198,44 @@ TEST_F(TypedText, TheBoxNamesEveryCharacterAndATooLongTextIsRefused)
     type_host_text("PRINT 1\n", msg_paste);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(text_typing_active());
+}
+
+// With firmware that gives no sign of taking keys ahead (the maker's, from
+// dumps), the keys keep a pace that a key poll once a frame follows: each
+// held two frames, two frames before the next, caps lock first for a
+// lower-case letter (it is on after power-on).
+TEST_F(TypedText, WithOtherFirmwareTheKeysKeepAPaceOfFrames)
+{
+    power_on();
+    loaded_firmware = FirmwareSource::dumps;
+    text_typing_queue("aB");
+    struct Change {
+        uint32_t frame;
+        int key;
+        int state;
+    };
+    std::vector<Change> changes;
+    std::array<int32_t, emulated_key_count> before = key_state;
+    const uint32_t start = frames_run;
+    std::array<uint8_t, 64> samples{};
+    for (int n = 0; n < 400 && text_typing_active(); ++n) {
+        text_typing_step();
+        for (int k = 0; k < emulated_key_count; ++k)
+            if (key_state[static_cast<std::size_t>(k)] != before[static_cast<std::size_t>(k)])
+                changes.push_back({frames_run - start, k, key_state[static_cast<std::size_t>(k)]});
+        before = key_state;
+        audio_callback(nullptr, samples.data(), static_cast<int>(samples.size()));
+    }
+    loaded_firmware = FirmwareSource::open_firmware;
+    constexpr int caps_lock = 80, a = 42, b = 15;
+    const std::vector<std::array<int, 3>> expected = {{0, caps_lock, key_held}, {2, caps_lock, key_released},
+                                                      {4, a, key_held},         {6, a, key_released},
+                                                      {8, caps_lock, key_held}, {10, caps_lock, key_released},
+                                                      {12, b, key_held},        {14, b, key_released}};
+    std::vector<std::array<int, 3>> seen;
+    for (const Change& c : changes)
+        seen.push_back({static_cast<int>(c.frame), c.key, c.state});
+    EXPECT_EQ(seen, expected);
 }
 
 // "Type a text file" lists the .bas and .txt files (any letter case), and a

@@ -87,14 +87,14 @@ const std::vector<Program> programs = {
     {"the start screen, saved at power-on", "", Busy::starting, 0, 120},
     {"the start screen, saved while it starts", "", Busy::starting, 7, 60},
     {"BASIC printing on the screen and the printer",
-     "10 FOR I=1 TO 150:PRINT I;:LPRINT I;:NEXT\nRUN\n", Busy::printing, 340, 300},
+     "10 FOR I=1 TO 150:PRINT I;:LPRINT I;:NEXT\nRUN\n", Busy::printing, 220, 300},
     {"graphics", "10 SCREEN 7,0,0:CLS\n20 FOR R=4 TO 96 STEP 4:CIRCLE(160,100),R,R/4 MOD 8:NEXT\n"
-                 "30 FOR X=0 TO 319 STEP 8:LINE(X,199)-(160,100),X/40:NEXT\nRUN\n", Busy::drawing, 850, 400},
-    {"music", "10 PLAY \"T5O4L24DO DO DO RE MI48 RE48\":PLAY \"DO MI RE RE DO96\"\nRUN\n", Busy::playing, 560, 300},
+                 "30 FOR X=0 TO 319 STEP 8:LINE(X,199)-(160,100),X/40:NEXT\nRUN\n", Busy::drawing, 350, 400},
+    {"music", "10 PLAY \"T5O4L24DO DO DO RE MI48 RE48\":PLAY \"DO MI RE RE DO96\"\nRUN\n", Busy::playing, 370, 300},
     {"a tape load in progress", "LOAD \"CASS:BIG\"\n", Busy::loading_tape, 300, 600},
     {"a disk file open, being written",
      "10 OPEN \"O\",#1,\"0:DATA\"\n20 FOR I=1 TO 400:PRINT #1,\"RECORD\";I:NEXT\n30 CLOSE #1\nRUN\n",
-     Busy::writing_disk, 680, 500},
+     Busy::writing_disk, 300, 500},
 };
 
 // The tape's position in a snapshot file.

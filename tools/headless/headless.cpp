@@ -33,8 +33,7 @@ std::vector<uint8_t>* recorded_sound = nullptr;
 
 // Texts waiting for their frame, then handed to the typing (the one the
 // window's paste uses): it types each character with the keys, SHIFT and
-// caps lock it needs, and after an ENT waits until the firmware waits for a
-// key again.
+// caps lock it needs, as fast as the firmware takes them.
 struct PendingText {
     std::string text;
     long long at_frame;

@@ -56,9 +56,10 @@ struct HeadlessKeyEvent {
 };
 std::vector<HeadlessKeyEvent> headless_typing_plan(std::string_view text);
 
-// Queued keys are still to be typed. The key after an ENT waits (up to 5
-// seconds) until the open firmware waits for a key again, so that a line
-// that takes time (a BASIC command) loses none of the keys after it.
+// The typing is not over: queued keys are still to be typed, or wait unread
+// in the keyboard or in the open firmware's key buffer. Keys go as fast as
+// the open firmware takes them, which keeps keys typed ahead of a line it
+// is busy with (a BASIC command), so none of them is lost.
 bool headless_typing();
 
 const HeadlessTotals& headless_totals();

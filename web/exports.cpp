@@ -53,24 +53,7 @@ EMSCRIPTEN_KEEPALIVE int kavrel_paused() { return web_paused() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const char* kavrel_type(const char* text)
 {
     static std::string skipped;
-    skipped.clear();
-    for (char32_t ch : text_typing_queue(text)) {
-        if (ch < 0x80) {
-            skipped += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            skipped += static_cast<char>(0xC0 | (ch >> 6));
-            skipped += static_cast<char>(0x80 | (ch & 0x3F));
-        } else if (ch < 0x10000) {
-            skipped += static_cast<char>(0xE0 | (ch >> 12));
-            skipped += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            skipped += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-            skipped += static_cast<char>(0xF0 | (ch >> 18));
-            skipped += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-            skipped += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            skipped += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
+    skipped = utf8_of(text_typing_queue(text));
     return skipped.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int kavrel_typing() { return text_typing_active() ? 1 : 0; }

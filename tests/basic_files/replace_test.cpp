@@ -224,13 +224,9 @@ protected:
             power_on();
         }
         run(50);
-        type("0", 0);
-        bool started = false;
-        for (int frame = 0; frame < 400 && !started; ++frame) {
-            run(1);
-            started = prompts() == 1 && screen_row(2) == "Ok";
-        }
-        ASSERT_TRUE(started) << screen();
+        start_basic();
+        if (HasFatalFailure())
+            return;
         use_image(killed);
         ASSERT_TRUE(enter(load, 6000));
         const std::string said = rows_before_prompt(0);

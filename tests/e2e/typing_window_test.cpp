@@ -109,21 +109,8 @@ struct Typist {
             }
         }
         log_name = session.work_directory + "/output.txt";
-        const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        session.program = spawn({KAVREL_BINARY_DIR "/kavrel"}, session.display, session.work_directory, log);
-        close(log);
-        window = session.find_window();
-        if (window.empty()) {
-            ADD_FAILURE() << "no window; program output: " << read_text(log_name);
-            return false;
-        }
-        // Keys go where the focus is: on the window once it is shown.
-        const auto deadline = Clock::now() + milliseconds(20000);
-        while (Clock::now() < deadline && session.xdotool({"getwindowfocus"}).find(window) == std::string::npos) {
-            session.xdotool({"windowfocus", "--sync", window});
-            std::this_thread::sleep_for(milliseconds(100));
-        }
-        return true;
+        window = session.start_program(KAVREL_BINARY_DIR "/kavrel");
+        return !window.empty();
     }
 
     // Runs xdotool to its end (a slow pace takes a while).

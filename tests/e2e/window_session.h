@@ -149,6 +149,27 @@ inline void stop(pid_t& pid)
     pid = -1;
 }
 
+// Reads `fd` until its writers close it or `limit` has passed.
+inline std::string read_until_closed(int fd, milliseconds limit)
+{
+    std::string text;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
 // Runs a tool to its end (at most 10 s) and returns what it printed.
 inline std::string run_tool(const std::vector<std::string>& arguments, int display)
 {
@@ -157,21 +178,7 @@ inline std::string run_tool(const std::vector<std::string>& arguments, int displ
         return "";
     pid_t pid = spawn(arguments, display, "", ends[1]);
     close(ends[1]);
-    std::string text;
-    const auto deadline = Clock::now() + milliseconds(10000);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd ready{ends[0], POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
-            break;
-        char buffer[512];
-        const ssize_t n = read(ends[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string text = read_until_closed(ends[0], milliseconds(10000));
     close(ends[0]);
     if (!wait_for(pid, milliseconds(2000)))
         stop(pid);
@@ -455,6 +462,28 @@ struct Session {
             std::this_thread::sleep_for(milliseconds(200));
         }
         return "";
+    }
+
+    // Starts `program` in the work folder, its output in output.txt, and
+    // gives its window the focus (keys go where the focus is). The window,
+    // or "" with a test failure.
+    std::string start_program(const std::string& path)
+    {
+        const std::string log_name = work_directory + "/output.txt";
+        const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        program = spawn({path}, display, work_directory, log);
+        close(log);
+        const std::string window = find_window();
+        if (window.empty()) {
+            ADD_FAILURE() << "no window; program output: " << read_text(log_name);
+            return "";
+        }
+        const auto deadline = Clock::now() + milliseconds(20000);
+        while (Clock::now() < deadline && xdotool({"getwindowfocus"}).find(window) == std::string::npos) {
+            xdotool({"windowfocus", "--sync", window});
+            std::this_thread::sleep_for(milliseconds(100));
+        }
+        return window;
     }
 
     void click(const std::string& window, int x, int y) const

@@ -15,6 +15,7 @@
 
 #include "e2e_machine.h"
 #include "machine/reset.h"
+#include "services/formats/tape.h"
 #include "services/tape.h"
 #include "shell/settings.h"
 #include "ui/panel.h"
@@ -313,13 +314,9 @@ DiskCase random_disk(Random& random)
 
 void append_raw_block(Bytes& tape, Random& random, uint8_t type, const Bytes& payload)
 {
-    tape.insert(tape.end(), tape_leader_length, tape_leader_byte);
-    tape.push_back(tape_sync_first);
-    tape.push_back(tape_sync_second);
-    tape.push_back(type);
-    tape.push_back(static_cast<uint8_t>(payload.size() + 2));
-    tape.insert(tape.end(), payload.begin(), payload.end());
-    tape.push_back(one_in(random, 4) ? any_byte(random) : tape_checksum(payload));
+    append_tape_block(tape, type, payload);
+    if (one_in(random, 4))
+        tape.back() = any_byte(random);  // a wrong checksum, now and then
 }
 
 struct TapeCase {

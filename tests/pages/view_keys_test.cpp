@@ -15,6 +15,7 @@
 #include "machine/reset.h"
 #include "machine/run_loop.h"
 #include "pages_support.h"
+#include "support/sdl_events.h"
 #include "shell/audio.h"
 #include "shell/fast_forward.h"
 #include "shell/host_shortcuts.h"
@@ -187,33 +188,9 @@ TEST_F(ViewKeys, AScreenshotIsThePictureAloneAsAPngFile)
     EXPECT_FALSE(fs::exists(screenshot_folder));
 }
 
-void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError(); }
-
-void push_motion(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<Uint16>(x);
-    e.motion.y = static_cast<Uint16>(y);
-    push(e);
-}
-
-void push_button(Uint8 type)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.button.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    push(e);
-}
-
 void run_events()
 {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    push(quit);
+    push_quit();
     run_event_loop();
 }
 

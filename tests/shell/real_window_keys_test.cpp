@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,102 +28,18 @@
 #include "shell/host_keys.h"
 #include "shell/key_translation.h"
 #include "tools/headless/screen_text.h"
+#include "../e2e/window_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool on_path(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-// Starts a program with its output discarded; it dies with the process
-// that started it.
-pid_t spawn(const std::vector<std::string>& arguments)
-{
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
+using e2e::Clock;
+using e2e::on_path;
+using e2e::stop;
 
 bool exited(pid_t pid)
 {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
+    return e2e::wait_for(pid, std::chrono::milliseconds(0)).has_value();
 }
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < deadline) {
-        if (exited(pid))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-struct XServer {
-    pid_t pid = -1;
-    int display = -1;
-
-    bool start()
-    {
-        for (int n = 97; n < 140; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (exists(socket) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            pid = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
-            const auto deadline = Clock::now() + std::chrono::seconds(10);
-            while (Clock::now() < deadline && !exited(pid)) {
-                if (exists(socket)) {
-                    display = n;
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            stop(pid);  // display taken meanwhile, or too slow: try the next one
-            pid = -1;
-        }
-        return false;
-    }
-    ~XServer() { stop(pid); }
-};
 
 // In the child: open a window, type the keys with xdotool, pass every
 // key press to on_key_down and write the resulting host key codes to `out`.
@@ -143,9 +60,10 @@ struct XServer {
 
     reset_key_map();
     reset_joystick_map();
-    const pid_t typist = spawn({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync", "key",
+    pid_t typist = e2e::spawn({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync", "key",
                                 "--delay", "40", "q", "Up", "KP_Enter", "Shift_L", "KP_Divide", "Home", "Delete",
-                                "a", "Return"});
+                                "a", "Return"},
+                                     display);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     bool typist_done = false;
     auto quiet_since = Clock::now();
@@ -178,12 +96,12 @@ TEST(RealWindow, TypedKeysArriveAsSet1Codes)
 {
     if (!on_path("Xvfb") || !on_path("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool not installed";
-    XServer server;
-    ASSERT_TRUE(server.start()) << "no X server could be started";
+    e2e::Session server;
+    ASSERT_TRUE(server.start_server(97, 139)) << "no X server could be started";
 
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
+    pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipe_ends[0]);
@@ -191,21 +109,10 @@ TEST(RealWindow, TypedKeysArriveAsSet1Codes)
     }
     close(pipe_ends[1]);
 
-    std::vector<int> values;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd ready{pipe_ends[0], POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
-            break;
-        int value = 0;
-        if (read(pipe_ends[0], &value, sizeof value) != static_cast<ssize_t>(sizeof value))
-            break;  // the child is done
-        values.push_back(value);
-    }
+    const std::string bytes = e2e::read_until_closed(pipe_ends[0], std::chrono::seconds(30));
     close(pipe_ends[0]);
+    std::vector<int> values(bytes.size() / sizeof(int));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(int));
     stop(child);
 
     ASSERT_FALSE(values.empty()) << "the window did not open";
@@ -255,7 +162,7 @@ TEST(RealWindow, TypedKeysArriveAsSet1Codes)
     std::vector<std::string> typist = {"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync",
                                        "sleep",   "1.5",    "key",    "shift+1", "sleep", "1", "key", "--delay", "33"};
     typist.insert(typist.end(), line.begin(), line.end());
-    const pid_t typing = spawn(typist);
+    pid_t typing = e2e::spawn(typist, display);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     bool typist_done = false;
     auto quiet_since = Clock::now();
@@ -307,39 +214,21 @@ TEST(RealWindow, TypingAtThirtyKeysASecondReachesTheMonitorWhole)
 {
     if (!on_path("Xvfb") || !on_path("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool not installed";
-    XServer server;
-    ASSERT_TRUE(server.start()) << "no X server could be started";
-    char folder[] = "/tmp/kavrel-typing-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    e2e::Session server;
+    ASSERT_TRUE(server.start_server(97, 139)) << "no X server could be started";
 
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
-    const pid_t child = fork();
+    pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipe_ends[0]);
-        type_into_machine(server.display, pipe_ends[1], folder);
+        type_into_machine(server.display, pipe_ends[1], server.work_directory);
     }
     close(pipe_ends[1]);
-    std::string report;
-    const auto deadline = Clock::now() + std::chrono::seconds(45);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd ready{pipe_ends[0], POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string report = e2e::read_until_closed(pipe_ends[0], std::chrono::seconds(45));
     close(pipe_ends[0]);
     stop(child);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 
     EXPECT_EQ(report, "> M 7000 12 34 56 78 9A BC|12 34 56 78 9A BC 00 00 ");
 }

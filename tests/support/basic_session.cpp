@@ -48,6 +48,11 @@ void BasicSession::SetUp()
     FirmwareMachine::SetUp();
     if (english())
         type("L", 10);
+    start_basic();
+}
+
+void BasicSession::start_basic()
+{
     type("0", 0);
     // The cold start clears the count, then the first prompt makes it 1.
     bool started = false;

@@ -17,6 +17,9 @@ protected:
     // when english() says so (the start screen's L first), else in French.
     void SetUp() override;
     virtual bool english() const { return false; }
+    // Key 0 on the start screen, then waits for BASIC's first prompt (a
+    // test failure when it does not come).
+    void start_basic();
 
     // Types `line` and ENT through the key buffer (fast, as the timer
     // interrupt would have queued the keys), then runs until BASIC waits

@@ -14,6 +14,7 @@
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "services/media.h"
+#include "support/sdl_events.h"
 #include "support/scratch_directory.h"
 #include "support/ui_fixture.h"
 #include "ui/drawing.h"
@@ -726,32 +727,13 @@ TEST_F(UiTest, ANewGrabAfterAReleaseDoesNotMoveTheBox)
 TEST_F(UiTest, TheEventLoopDragsAndItsReleaseEndsTheGrab)
 {
     show_error_message(11);
-    auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError(); };
-    auto motion = [&](int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.type = SDL_MOUSEMOTION;
-        e.motion.x = static_cast<Uint16>(x);
-        e.motion.y = static_cast<Uint16>(y);
-        push(e);
-    };
-    auto button = [&](Uint8 type, Uint8 which) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.type = type;
-        e.button.button = which;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        push(e);
-    };
-    motion(50, 35);
-    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
-    motion(54, 38);
-    motion(58, 41);
-    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
-    motion(200, 200);  // no button: the box stays
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    push(quit);
+    push_motion(50, 35);
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    push_motion(54, 38);
+    push_motion(58, 41);
+    push_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    push_motion(200, 200);  // no button: the box stays
+    push_quit();
     run_event_loop();
     EXPECT_EQ(panel_rect.x, 18);
     EXPECT_EQ(panel_rect.y, 36);
@@ -760,10 +742,10 @@ TEST_F(UiTest, TheEventLoopDragsAndItsReleaseEndsTheGrab)
     EXPECT_EQ(mouse_button_down, 0);
 
     // A wheel step is a press too: on the bar away from the icons it closes the box.
-    motion(20, 10);
-    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP);
-    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP);
-    push(quit);
+    push_motion(20, 10);
+    push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP);
+    push_button(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP);
+    push_quit();
     run_event_loop();
     EXPECT_EQ(ui_mode, ui_none);
 }

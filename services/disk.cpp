@@ -8,6 +8,7 @@
 #include "machine/machine_settings.h"
 
 std::FILE* disk_file = nullptr;
+bool disk_file_read_only = false;
 
 namespace {
 
@@ -72,7 +73,9 @@ void open_disk(const char* name)
         disk_name.clear();
         return;
     }
-    disk_file = open_media_file(name);
+    disk_file = open_media_file(name, &disk_file_read_only);
+    if (disk_file_read_only)
+        settings.disk_write_protect = 1;
     disk_name = disk_file ? name : "";
 }
 

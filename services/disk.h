@@ -28,6 +28,9 @@ int disk_image_refusal(const char* name);
 
 // The open image, or null; its name is disk_name (shell/app.h).
 extern std::FILE* disk_file;
+// The host marks the open image read-only: it was opened for reading only,
+// and its write protection stays on.
+extern bool disk_file_read_only;
 
 // Trap $14: reads the sector named by the work area into the buffer.
 void disk_read_sector();

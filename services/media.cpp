@@ -11,6 +11,8 @@
 #include "services/cartridge.h"
 #include "services/disk.h"
 #include "services/formats/disk.h"
+#include "services/tape.h"
+#include "machine/machine_settings.h"
 
 std::string tape_name;
 std::string disk_name;
@@ -32,29 +34,73 @@ bool media_name_allowed(std::string_view name)
     }
 }
 
-std::FILE* open_media_file(std::string_view name)
+std::FILE* open_media_file(std::string_view name, bool* read_only)
 {
+    if (read_only)
+        *read_only = false;
     if (!media_name_allowed(name))
         return nullptr;
     std::string path = media_folder;
     path += '/';
     path += name;
-    std::FILE* file = std::fopen(path.c_str(), "rb+");
-    if (!file)
+    // Without O_NONBLOCK, opening a pipe for reading would wait for a writer.
+    bool only_read = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        only_read = true;
+    }
+    if (fd < 0)
         return nullptr;
     // A directory, a pipe or a device under a media name is refused: reads
     // from a pipe would block the emulation, and a device is no image.
     struct stat status {};
-    const bool usable = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)
-                        && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    if (!usable) {
-        std::fclose(file);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    // A file with no write permission bit at all stays unwritten even for a
+    // super-user, whom the host would let write it.
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        only_read = true;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // A stream for reading refuses every write, whatever the descriptor allows.
+    std::FILE* file = fdopen(fd, only_read ? "rb" : "rb+");
+    if (!file) {
+        ::close(fd);
         return nullptr;
     }
     // No stdio buffer: every byte the firmware reads comes from the file as
     // it is now, even when another program changed or truncated it.
     std::setvbuf(file, nullptr, _IONBF, 0);
+    if (read_only)
+        *read_only = only_read;
     return file;
+}
+
+bool medium_read_only(int kind)
+{
+    return kind == 0 ? tape_file && tape_file_read_only : kind == 1 && disk_file && disk_file_read_only;
+}
+
+bool set_write_protection(int kind, int protect)
+{
+    if (kind < 0 || kind > 1)
+        return false;
+    if (protect == 0 && medium_read_only(kind))
+        return false;
+    (kind == 0 ? settings.tape_write_protect : settings.disk_write_protect) = protect != 0 ? 1 : 0;
+    return true;
+}
+
+void keep_read_only_media_protected()
+{
+    if (medium_read_only(0))
+        settings.tape_write_protect = 1;
+    if (medium_read_only(1))
+        settings.disk_write_protect = 1;
 }
 
 int media_refusal(int kind, const char* name)

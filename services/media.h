@@ -29,11 +29,25 @@ inline constexpr const char* media_folder = "software";
 bool media_name_allowed(std::string_view name);
 
 // Opens "software/<name>" for reading and updating. Returns null when the
-// name is not allowed, when the file does not exist or cannot be opened for
-// writing, when it is not a regular file, or when the host marks it
-// read-only (no write permission bit at all, which also holds for a
-// super-user, who could open it anyway).
-std::FILE* open_media_file(std::string_view name);
+// name is not allowed, when the file does not exist or cannot be opened,
+// or when it is not a regular file. A file the host marks read-only (one it
+// will not open for writing, or with no write permission bit at all, which
+// also holds for a super-user, who could write it anyway) is opened for
+// reading only, and *read_only (when given) tells so.
+std::FILE* open_media_file(std::string_view name, bool* read_only = nullptr);
+
+// Whether the image in drive `kind` (0 tape, 1 disk) was opened for reading
+// only: its write protection then stays on.
+bool medium_read_only(int kind);
+
+// Sets the write protection of drive `kind` (0 tape, 1 disk) on (protect
+// != 0) or off. Refused (false, nothing changed) when turning it off for a
+// read-only image.
+bool set_write_protection(int kind, int protect);
+
+// Puts the protection back on for any read-only image loaded, after the
+// protections were set from elsewhere (a snapshot, a script).
+void keep_read_only_media_protected();
 
 // Why the user's choice of software/<name> as a medium of `kind` (0 tape,
 // 1 disk, 2 cartridge) is refused: the number of the message that says so,

@@ -72,5 +72,7 @@ bool load_media_state(SnapshotReader& in, std::vector<std::string>& missing)
     // had then; another is read from its file again.
     if (media.cartridge != cartridge_name && !reload_cartridge_memory(media.cartridge))
         missing.push_back(media.cartridge);
+    // A saved protection that was off does not open a read-only image.
+    keep_read_only_media_protected();
     return true;
 }

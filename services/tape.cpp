@@ -6,6 +6,7 @@
 #include "machine/reset.h"
 
 std::FILE* tape_file = nullptr;
+bool tape_file_read_only = false;
 std::atomic<int64_t> tape_block{0};
 std::atomic<int64_t> tape_blocks{0};
 long tape_position = 0;
@@ -48,7 +49,9 @@ void open_tape(const char* name)
         tape_name.clear();
         return;
     }
-    tape_file = open_media_file(name);
+    tape_file = open_media_file(name, &tape_file_read_only);
+    if (tape_file_read_only)
+        settings.tape_write_protect = 1;
     if (!tape_file) {
         tape_name.clear();
         return;

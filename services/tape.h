@@ -16,6 +16,9 @@ inline constexpr int message_tape_write_error = 13;
 
 // The open image, or null; its name is tape_name (shell/app.h).
 extern std::FILE* tape_file;
+// The host marks the open image read-only: it was opened for reading only,
+// and its write protection stays on.
+extern bool tape_file_read_only;
 // The tape counter: position / 512, updated at each 512-byte boundary and at
 // rewinds, and the image's length / 512 when it was opened. Written by the
 // emulation, read by the status bar on the main thread.

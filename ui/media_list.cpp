@@ -120,6 +120,9 @@ void open_chosen(int kind, const char* name)
     }
     redraw_status_bar();
     ui_mode = ui_none;
+    // Loaded all the same, write-protected: the user is told why.
+    if (medium_read_only(kind))
+        interface_calls.show_notice(std::string(message(msg_loaded_read_only)) + " " + shown_name(name));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/drawing.h"
 #include "ui/page.h"
 #include "ui/panel.h"
+#include "ui/status_bar.h"
 #include "shell/audio.h"
 #include "shell/window.h"
 
@@ -89,9 +90,9 @@ const std::array<SettingLine, setting_lines> lines = {{
      [] { settings.frame_skip = faster_display(settings.frame_skip); },
      [] { settings.frame_skip = slower_display(settings.frame_skip); }},
     {[] { return std::string("k7 ") + protection_text(settings.tape_write_protect); },
-     [] { settings.tape_write_protect = 0; }, [] { settings.tape_write_protect = 1; }},
+     [] { change_write_protection(0, 0); }, [] { change_write_protection(0, 1); }},
     {[] { return std::string("fd ") + protection_text(settings.disk_write_protect); },
-     [] { settings.disk_write_protect = 0; }, [] { settings.disk_write_protect = 1; }},
+     [] { change_write_protection(1, 0); }, [] { change_write_protection(1, 1); }},
     {[] { return std::string(message(settings.joystick_priority == 0 ? msg_joystick_priority : msg_keyboard_priority)); },
      [] { settings.joystick_priority = 0; }, [] { settings.joystick_priority = 1; }},
 }};

@@ -172,8 +172,18 @@ SDL_Rect status_name_text_field(int kind)
 
 void switch_write_protection(int kind)
 {
-    if (int* protect = protection_setting(kind))
-        *protect = *protect != 0 ? 0 : 1;
+    if (const int* protect = protection_setting(kind))
+        change_write_protection(kind, *protect != 0 ? 0 : 1);
+}
+
+void change_write_protection(int kind, int protect)
+{
+    if (set_write_protection(kind, protect))
+        return;
+    const std::string& name = kind == 0 ? tape_name : disk_name;
+    show_message_lines(msg_error_title, {message(msg_medium_read_only),
+                                         std::string(media_folder) + "/" + shown_name(name),
+                                         message(msg_make_medium_writable)});
 }
 
 TTF_Font* status_name_font()

@@ -64,6 +64,9 @@ const std::array<uint32_t, 10>& status_mark_glyph(int kind);
 SDL_Rect status_name_text_field(int kind);
 // Switches the write protection of the tape (0) or the disk (1) drive.
 void switch_write_protection(int kind);
+// Turns it on (protect != 0) or off; turning it off for an image the host
+// marks read-only is refused with a box that says so.
+void change_write_protection(int kind, int protect);
 
 // The font of the names: the usual 11 points, 9 while the fields are
 // narrowed (the counter's too, where it fits). A name that does not fit its field ends with "..." after its

@@ -74,6 +74,7 @@ std::string run_step(std::string_view verb, std::string_view argument)
     } else if (verb == "protect" && numeric) {
         settings.tape_write_protect = number != 0;
         settings.disk_write_protect = number != 0;
+        keep_read_only_media_protected();
     } else if (verb == "speed" && numeric) {
         settings.cpu_speed = static_cast<int32_t>(number);
     } else if (verb == "frame-skip" && numeric) {

@@ -107,6 +107,9 @@ enum MessageNumber : int {
     msg_shortcut_fast_forward = 98,
     msg_shortcut_fullscreen = 99,
     msg_shortcut_screenshot = 100,
+    msg_medium_read_only = 101,  // the box when unprotecting a read-only image
+    msg_make_medium_writable = 102,
+    msg_loaded_read_only = 103,  // the notice when one is loaded
 };
 
 // Message n in the current language ("" for a number outside the table).

@@ -436,7 +436,8 @@ TEST(HeadlessCommand, CartridgeIsOfferedOnTheStartScreen)
     EXPECT_NE(with.find("9  KAVREL RAINBOW"), std::string::npos) << with;
 }
 
-// The monitor saves 16 bytes to the disk: only an unprotected disk takes them.
+// The monitor saves 16 bytes to the disk: only an unprotected disk takes
+// them; a disk file the host marks read-only stays protected, with a warning.
 TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
 {
     ScratchDirectory scratch("kavrel-headless", false);
@@ -444,9 +445,14 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
     fs::create_directories(dir / "software");
     const std::string fd = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-fd";
     const fs::path image = dir / "software" / "blank.fd";
-    for (bool unprotect : {false, true}) {
+    for (const int run : {0, 1, 2}) {
+        const bool unprotect = run > 0;
+        const bool read_only = run == 2;
+        SCOPED_TRACE(run);
         fs::remove(image);
         ASSERT_EQ(std::system((fd + " format " + image.string() + " >/dev/null").c_str()), 0);
+        if (read_only)
+            fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         const std::string before = file_text(image);
         int status = -1;
         run_tool(dir,
@@ -463,8 +469,10 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
         while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
             listing.append(buffer, got);
         pclose(pipe);
-        EXPECT_EQ(listing.find("SAVED") != std::string::npos, unprotect) << listing;
-        EXPECT_EQ(file_text(image) != before, unprotect);
+        EXPECT_EQ(listing.find("SAVED") != std::string::npos, unprotect && !read_only) << listing;
+        EXPECT_EQ(file_text(image) != before, unprotect && !read_only);
+        EXPECT_EQ(file_text(dir / "stderr.txt"),
+                  read_only ? "kavrel-headless: software/blank.fd is read-only: it stays write-protected\n" : "");
     }
 }
 

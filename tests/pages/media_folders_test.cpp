@@ -1,7 +1,8 @@
 // The media lists' folders and new media, and the status bar's write
 // protection marks: sub-folders entered and left, only regular files as
 // media, a new blank tape or disk made in the folder shown and loaded
-// writable, the mark that shows and switches a drive's protection.
+// writable, the mark that shows and switches a drive's protection, and a
+// read-only file loaded write-protected for good.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,6 +201,85 @@ TEST_F(MediaFolders, TheProtectionMarkShowsAndSwitchesADrivesProtection)
     // their places.
     EXPECT_EQ(status_icon_x(status_hotspots[1]), 186);
     EXPECT_EQ(status_icon_x(status_hotspots[2]), 316);
+}
+
+// A tape or disk the host marks read-only loads from its list all the same,
+// write-protected with a notice; taking the protection off, by its padlock
+// or on the settings page, is refused with a box saying why, in the
+// language shown.
+TEST_F(MediaFolders, AReadOnlyFileLoadsWriteProtectedAndCannotBeUnprotected)
+{
+    struct Texts {
+        int language;
+        const char* title;
+        const char* notice;
+        const char* refused;
+        const char* remedy;
+    };
+    const Texts texts[] = {
+        {1, "Error", "Read-only, write-protected:", "Read-only file, the medium stays write-protected:",
+         "Make it writable (chmod u+w), then load it again"},
+        {0, "Erreur", "En lecture seule, prot\xe9g\xe9 :",
+         "Fichier en lecture seule, le support reste prot\xe9g\xe9 en \xe9" "criture :",
+         "Rendez-le modifiable (chmod u+w), puis chargez-le \xe0 nouveau"},
+    };
+    make_media("ro.k7");
+    make_media("ro.fd");
+    for (const char* name : {"ro.k7", "ro.fd"})
+        fs::permissions(folder(name), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const Texts& t : texts) {
+        for (const int kind : {0, 1}) {
+            SCOPED_TRACE(std::to_string(t.language) + " " + std::to_string(kind));
+            settings.language = t.language;
+            const std::string name = kind == 0 ? "ro.k7" : "ro.fd";
+            int& protect = kind == 0 ? settings.tape_write_protect : settings.disk_write_protect;
+            protect = 0;
+            ShownMessages shown;
+            click_status_icon(kind);
+            ASSERT_EQ(ui_mode, kind == 0 ? ui_tape_list : ui_disk_list);
+            ASSERT_EQ(listed_names(), std::vector<std::string>{name});
+            press_row(0);
+            EXPECT_EQ(ui_mode, ui_none);
+            EXPECT_EQ(kind == 0 ? tape_name : disk_name, name);
+            EXPECT_EQ(protect, 1);
+            EXPECT_EQ(shown.notices, std::vector<std::string>{std::string(t.notice) + " " + name});
+            EXPECT_TRUE(shown.boxes.empty());
+            redraw_status_bar();
+            const SDL_Rect mark = status_protection_mark(kind);
+            ASSERT_GT(mark.w, 0);
+            const auto expect_refused = [&](const char* how) {
+                SCOPED_TRACE(how);
+                EXPECT_EQ(protect, 1);
+                EXPECT_EQ(ui_mode, ui_message_box);
+                ASSERT_EQ(shown.boxes.size(), 1u);
+                EXPECT_EQ(shown.boxes[0].title, t.title);
+                EXPECT_EQ(shown.boxes[0].lines,
+                          (std::vector<std::string>{t.refused, std::string(media_folder) + "/" + name, t.remedy}));
+                shown.boxes.clear();
+                ui_mode = ui_none;
+            };
+            // The padlock (once the notice has gone from the bar).
+            hide_status_notice();
+            click_at(mark.x + mark.w / 2, mark.y + mark.h / 2);
+            expect_refused("padlock");
+            EXPECT_EQ(picture_mismatches(status_bar_surface, mark.x, mark.y, ui_images[image_protected].normal), 0);
+            // The settings page's button that writes to it.
+            open_menu_row(0);
+            ASSERT_EQ(ui_mode, ui_settings_page);
+            click_picture(settings_hotspots[static_cast<std::size_t>(2 * (4 + kind))]);
+            expect_refused("settings page");
+            // Putting it on stays allowed.
+            EXPECT_TRUE(set_write_protection(kind, 1));
+        }
+    }
+    // The image was never written: a writable one loaded after it may be.
+    EXPECT_TRUE(read_bytes(folder("ro.fd")).empty());
+    make_media("rw.k7");
+    open_tape("rw.k7");
+    redraw_status_bar();
+    const SDL_Rect mark = status_protection_mark(0);
+    click_at(mark.x + mark.w / 2, mark.y + mark.h / 2);
+    EXPECT_EQ(settings.tape_write_protect, 0);
 }
 
 }  // namespace

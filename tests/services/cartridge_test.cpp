@@ -115,10 +115,8 @@ TEST_F(CartridgeTest, RefusedNamesAndUnusableFilesLoadNothing)
     write_bytes(directory / "x.rom", pattern_bytes(100, 34));
     write_bytes(media("a/b.rom"), pattern_bytes(100, 34));
     std::filesystem::create_directory(media("folder.rom"));
-    write_bytes(media("readonly.rom"), pattern_bytes(100, 34));
-    std::filesystem::permissions(media("readonly.rom"), std::filesystem::perms::owner_read);
     for (const char* name :
-         {"../x.rom", "a/../x.rom", "/a/b.rom", "a//b.rom", "./a/b.rom", "a/", ".", "..", "folder.rom", "readonly.rom", "missing.rom"}) {
+         {"../x.rom", "a/../x.rom", "/a/b.rom", "a//b.rom", "./a/b.rom", "a/", ".", "..", "folder.rom", "missing.rom"}) {
         SCOPED_TRACE(name);
         cartridge_name = "old.rom";
         std::fill(ram.begin(), ram.end(), 0x5A);
@@ -129,6 +127,17 @@ TEST_F(CartridgeTest, RefusedNamesAndUnusableFilesLoadNothing)
         EXPECT_TRUE(std::all_of(cartridge_memory.begin(), cartridge_memory.end(), [](uint8_t b) { return b == 0; }));
         EXPECT_TRUE(std::all_of(ram.begin(), ram.end(), [](uint8_t b) { return b == 0x5A; }));
     }
+}
+
+// A cartridge is only ever read: a file the host marks read-only loads.
+TEST_F(CartridgeTest, AReadOnlyImageLoads)
+{
+    const std::vector<uint8_t> bytes = pattern_bytes(100, 36);
+    write_bytes(media("readonly.rom"), bytes);
+    std::filesystem::permissions(media("readonly.rom"), std::filesystem::perms::owner_read);
+    load_cartridge("readonly.rom");
+    EXPECT_EQ(cartridge_name, "readonly.rom");
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), cartridge_memory.begin()));
 }
 
 TEST_F(CartridgeTest, ABackslashInTheNameIsPartOfTheName)

@@ -357,11 +357,12 @@ TEST_F(DiskTest, ImagesThatCannotBeUsedLeaveNoDisk)
     write_bytes(directory / "x.fd", std::vector<uint8_t>(face, 1));
     write_bytes(media("a/b.fd"), std::vector<uint8_t>(face, 1));
     std::filesystem::create_directory(media("folder.fd"));
-    write_bytes(media("readonly.fd"), std::vector<uint8_t>(face, 1));
-    chmod(media("readonly.fd").c_str(), 0444);
     mkfifo(media("pipe.fd").c_str(), 0666);
+    // A pipe nobody may write to is still no disk, and opening it does not
+    // wait for a writer.
+    mkfifo(media("readonly-pipe.fd").c_str(), 0444);
     write_bytes(media("good.fd"), std::vector<uint8_t>(face, 1));
-    for (const char* name : {"../x.fd", "a/../x.fd", "/a/b.fd", "a//b.fd", "./a/b.fd", "a/", ".", "..", "folder.fd", "readonly.fd", "pipe.fd", "missing.fd"}) {
+    for (const char* name : {"../x.fd", "a/../x.fd", "/a/b.fd", "a//b.fd", "./a/b.fd", "a/", ".", "..", "folder.fd", "pipe.fd", "readonly-pipe.fd", "missing.fd"}) {
         SCOPED_TRACE(name);
         open_disk("good.fd");
         ASSERT_NE(disk_file, nullptr);
@@ -373,6 +374,51 @@ TEST_F(DiskTest, ImagesThatCannotBeUsedLeaveNoDisk)
     open_disk("a/b.fd");
     EXPECT_NE(disk_file, nullptr);
     EXPECT_EQ(disk_name, "a/b.fd");
+}
+
+// A disk the host marks read-only loads write-protected: sectors read, the
+// write and format services give error 72, the protection cannot be taken
+// off while it is in the drive, and the file never changes, even with the
+// setting forced off behind the service's back (error 53 then).
+TEST_F(DiskTest, AReadOnlyImageLoadsWriteProtectedAndStaysUnwritten)
+{
+    const std::vector<uint8_t> bytes = pattern_bytes(face, 12);
+    write_bytes(media("readonly.fd"), bytes);
+    chmod(media("readonly.fd").c_str(), 0444);
+    settings.disk_write_protect = 0;
+    open_disk("readonly.fd");
+    ASSERT_NE(disk_file, nullptr);
+    EXPECT_EQ(disk_name, "readonly.fd");
+    EXPECT_TRUE(medium_read_only(1));
+    EXPECT_EQ(settings.disk_write_protect, 1);
+    EXPECT_EQ(disk_image_refusal("readonly.fd"), 0);
+    set_disk_request(0, 0, 2, 0x3000);
+    trap_dispatch(trap_disk_read);
+    expect_no_error();
+    EXPECT_TRUE(std::equal(service_memory.begin() + 0x3000, service_memory.begin() + 0x3100, bytes.begin() + 256));
+    EXPECT_FALSE(set_write_protection(1, 0));
+    EXPECT_EQ(settings.disk_write_protect, 1);
+    for (int service : {trap_disk_write, trap_disk_format}) {
+        SCOPED_TRACE(service);
+        set_disk_request(0, 0, 1, 0x3000);
+        cpu.CC = 0;
+        trap_dispatch(service);
+        expect_error(72);
+    }
+    settings.disk_write_protect = 0;
+    for (int service : {trap_disk_write, trap_disk_format}) {
+        SCOPED_TRACE(service);
+        set_disk_request(0, 0, 1, 0x3000);
+        cpu.CC = 0;
+        trap_dispatch(service);
+        expect_error(53);
+    }
+    EXPECT_EQ(read_bytes(media("readonly.fd")), bytes);
+    // A writable disk in its place may be unprotected again.
+    load_image(bytes);
+    EXPECT_FALSE(medium_read_only(1));
+    EXPECT_TRUE(set_write_protection(1, 0));
+    EXPECT_EQ(settings.disk_write_protect, 0);
 }
 
 TEST_F(DiskTest, ABackslashInTheNameIsPartOfTheName)

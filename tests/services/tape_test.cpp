@@ -205,12 +205,8 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
     write_bytes(directory / "x.k7", {1, 2, 3});
     write_bytes(media("a/b.k7"), {1, 2, 3});
     std::filesystem::create_directory(media("folder.k7"));
-    write_bytes(media("readonly.k7"), {1, 2, 3});
-    std::filesystem::permissions(media("readonly.k7"), std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::others_read);
     write_bytes(media("good.k7"), {1, 2, 3});
-    for (const char* name : {"../x.k7", "a/../x.k7", "/a/b.k7", "a//b.k7", "./a/b.k7", "a/", ".", "..", "folder.k7", "readonly.k7", "missing.k7", ""}) {
+    for (const char* name : {"../x.k7", "a/../x.k7", "/a/b.k7", "a//b.k7", "./a/b.k7", "a/", ".", "..", "folder.k7", "missing.k7", ""}) {
         SCOPED_TRACE(name);
         open_tape("good.k7");
         ASSERT_NE(tape_file, nullptr);
@@ -225,6 +221,54 @@ TEST_F(TapeTest, ImagesThatCannotBeUsedLeaveNoTape)
     open_tape("a/b.k7");
     EXPECT_NE(tape_file, nullptr);
     EXPECT_EQ(tape_name, "a/b.k7");
+}
+
+// A tape the host marks read-only (mode 0444, or one it will not open for
+// writing) loads write-protected: it reads, every write stops with the
+// write error, the protection cannot be taken off while it is in the drive,
+// and the file never changes, even with the setting forced off behind the
+// service's back.
+TEST_F(TapeTest, AReadOnlyImageLoadsWriteProtectedAndStaysUnwritten)
+{
+    const std::vector<uint8_t> bytes = pattern_bytes(600, 27);
+    write_bytes(media("readonly.k7"), bytes);
+    std::filesystem::permissions(media("readonly.k7"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+    settings.tape_write_protect = 0;
+    open_tape("readonly.k7");
+    ASSERT_NE(tape_file, nullptr);
+    EXPECT_EQ(tape_name, "readonly.k7");
+    EXPECT_TRUE(medium_read_only(0));
+    EXPECT_EQ(settings.tape_write_protect, 1);
+    EXPECT_EQ(counter(), Counter(0, 1));
+    EXPECT_EQ(read_one(), bytes[0]);
+    EXPECT_EQ(read_one(), bytes[1]);
+    EXPECT_FALSE(set_write_protection(0, 0));
+    EXPECT_EQ(settings.tape_write_protect, 1);
+    EXPECT_TRUE(set_write_protection(0, 1));
+    write_one(0x42);
+    EXPECT_EQ(tape_messages, std::vector<int>{13});
+    settings.tape_write_protect = 0;
+    tape_messages.clear();
+    write_one(0x43);
+    EXPECT_EQ(tape_messages, std::vector<int>{13});
+    EXPECT_EQ(read_bytes(media("readonly.k7")), bytes);
+    // A writable tape in its place can be written again.
+    write_bytes(media("tape.k7"), bytes);
+    open_tape("tape.k7");
+    EXPECT_FALSE(medium_read_only(0));
+    EXPECT_TRUE(set_write_protection(0, 0));
+    EXPECT_EQ(settings.tape_write_protect, 0);
+    tape_messages.clear();
+    write_one(0x44);
+    EXPECT_TRUE(tape_messages.empty());
+    EXPECT_EQ(image()[0], 0x44);
+    // An empty drive holds nothing read-only.
+    open_tape("readonly.k7");
+    open_tape("");
+    EXPECT_FALSE(medium_read_only(0));
+    EXPECT_TRUE(set_write_protection(0, 0));
 }
 
 // A backslash is an ordinary character of a file name here.

@@ -297,6 +297,34 @@ TEST_F(Snapshots, TheWaitingKeysAndTheRendererComeBack)
     EXPECT_EQ(read_after[299], read_after[298]);
 }
 
+// A medium whose file the host has made read-only since is opened again
+// write-protected, whatever protection the snapshot saved; one kept loaded
+// under the same name was opened writable and keeps the saved protection.
+TEST_F(Snapshots, AMediumMadeReadOnlySinceComesBackWriteProtected)
+{
+    open_tape("game.k7");
+    open_disk("work.fd");
+    settings.tape_write_protect = 0;
+    settings.disk_write_protect = 0;
+    const std::vector<uint8_t> taken = save_snapshot();
+    for (const char* file : {"software/game.k7", "software/work.fd"})
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened again" : "kept loaded");
+        if (reopened) {
+            open_tape("");
+            open_disk("");
+        }
+        ASSERT_EQ(restore_snapshot(taken).status, SnapshotStatus::restored);
+        EXPECT_EQ(tape_name, "game.k7");
+        EXPECT_EQ(disk_name, "work.fd");
+        EXPECT_EQ(medium_read_only(0), reopened);
+        EXPECT_EQ(medium_read_only(1), reopened);
+        EXPECT_EQ(settings.tape_write_protect, reopened ? 1 : 0);
+        EXPECT_EQ(settings.disk_write_protect, reopened ? 1 : 0);
+    }
+}
+
 // A medium that is no longer there leaves its drive empty and is named;
 // one still loaded under the same name is kept as it stands.
 TEST_F(Snapshots, MediaAreOpenedAgainByNameAndMissingOnesLeaveTheirDriveEmpty)

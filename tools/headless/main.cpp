@@ -33,7 +33,8 @@ const char usage_text[] =
     "  --tape NAME       put the tape software/NAME in the recorder\n"
     "  --disk NAME       put the disk software/NAME in the drive\n"
     "  --cartridge NAME  plug in the memo cartridge software/NAME\n"
-    "  --unprotect       open the tape and the disk writable\n"
+    "  --unprotect       open the tape and the disk writable (a file the host\n"
+    "                    marks read-only stays write-protected, with a warning)\n"
     "  --size WxH        picture size in host pixels\n"
     "  --frame-skip N    draw one frame in N\n"
     "  --speed S         processor speed in thousandths of 1 MHz\n"
@@ -226,6 +227,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "kavrel-headless: cannot open %s/%s\n", media_folder, media[kind].c_str());
                 status = 1;
             }
+            else if (unprotect && medium_read_only(kind))
+                std::fprintf(stderr, "kavrel-headless: %s/%s is read-only: it stays write-protected\n", media_folder,
+                             media[kind].c_str());
         }
     }
     if (status == 0 && !load_state.empty()) {

@@ -323,7 +323,8 @@ TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)
 TEST(HeadlessCommand, BareCommandsPrintTheirUsageAndTheVersion)
 {
     for (const char* tool : {"/tools/kavrel-headless", "/tools/cpu6809-run", "/tools/kavrel-asm", "/tools/kavrel-fd",
-                             "/tools/kavrel-k7", "/tools/kavrel-rom", "/tools/kavrel-embed"}) {
+                             "/tools/kavrel-k7", "/tools/kavrel-rom", "/tools/kavrel-embed",
+                             "/tools/kavrel-keywords"}) {
         const std::string command = std::string(KAVREL_BINARY_DIR) + tool + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "kavrel_version.h"
+
 namespace {
 
 const char* const usage =
     "usage: kavrel-keywords TABLE OUTDIR\n"
     "  reads the keyword table TABLE (firmware/basic/keywords.tbl) and writes\n"
     "  into OUTDIR: keyword_tokens.inc, keyword_texts.inc, keyword_handlers.inc\n"
-    "  and basic_keywords.h.\n";
+    "  and basic_keywords.h.\n"
+    KAVREL_VERSION_LINE;
 
 constexpr int token_first = 0x90;     // stmt and word tokens: below are characters
 constexpr int function_first = 0x80;  // after TOK_PREFIX

@@ -2,13 +2,14 @@
 
 #include <deque>
 
+#include "machine/keyboard.h"
 #include "machine/run_loop.h"
 #include "machine/snapshot.h"
 
 namespace {
 
 struct Kept {
-    long long frame;            // frame_number when it was taken
+    uint64_t sample;            // samples_run when it was taken
     bool whole;                 // the snapshot itself, or its difference from the next newer one
     std::vector<uint8_t> bytes;
 };
@@ -123,7 +124,7 @@ void rewind_capture()
         kept_bytes += newest.bytes.size();
     }
     kept_bytes += now.size();
-    kept.push_back({frame_number, true, std::move(now)});
+    kept.push_back({samples_run, true, std::move(now)});
     // The oldest goes first: no other depends on it.
     while (kept.size() > 1 && (kept.size() > static_cast<std::size_t>(rewind_snapshots) || kept_bytes > rewind_memory_limit)) {
         kept_bytes -= kept.front().bytes.size();
@@ -133,7 +134,8 @@ void rewind_capture()
 
 bool rewind_capture_if_due()
 {
-    if (!kept.empty() && frame_number < kept.back().frame + rewind_interval_frames && frame_number >= kept.back().frame)
+    // A machine behind the newest (another state restored) takes one at once.
+    if (!kept.empty() && samples_run < kept.back().sample + rewind_interval_samples && samples_run >= kept.back().sample)
         return false;
     rewind_capture();
     return true;
@@ -141,9 +143,9 @@ bool rewind_capture_if_due()
 
 bool rewind_step_back()
 {
-    // A snapshot of the frame the machine is in now (the one just stepped
-    // back to, or taken less than a frame ago) is no step back.
-    while (!kept.empty() && kept.back().frame >= frame_number)
+    // A snapshot of the sample the machine is at now (the one just stepped
+    // back to, with nothing run since) is no step back.
+    while (!kept.empty() && kept.back().sample >= samples_run)
         drop_newest();
     if (kept.empty())
         return false;

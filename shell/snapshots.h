@@ -52,7 +52,7 @@ void tell_no_snapshot();
 SnapshotRestore restore_snapshot_file_as_program(const std::string& path);
 
 // The event loop's call on every pass: keeps the rewind history (a snapshot
-// each second of the machine) and, while the rewind key is held, steps back
+// each second of host time, machine/rewind.h) and, while the rewind key is held, steps back
 // every rewind_step_ms.
 constexpr unsigned rewind_step_ms = 250;
 void snapshots_idle();

@@ -97,12 +97,14 @@ void saved_snapshot(const std::string& name, uint8_t mark, int age)
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(age));
 }
 
-void run_frames(int frames)
+void run_samples(uint64_t samples)
 {
     uint8_t sample = 0;
-    for (int i = 0; i < frames * 441; ++i)
+    for (uint64_t i = 0; i < samples; ++i)
         audio_callback(nullptr, &sample, 1);
 }
+
+void run_frames(int frames) { run_samples(static_cast<uint64_t>(frames) * 441); }
 
 TEST_F(SnapshotPages, SaveSnapshotWritesANewFileNamedByDateAndTimeAndTheBarShowsIt)
 {
@@ -304,7 +306,7 @@ TEST_F(SnapshotPages, F8HeldStepsBackASecondAtATimeAndReleasedRunsOn)
     std::vector<uint8_t> seconds[3];
     for (auto& second : seconds) {
         ram[marker] = static_cast<uint8_t>(&second - seconds);
-        run_frames(static_cast<int>(rewind_interval_frames));
+        run_samples(rewind_interval_samples);
         ASSERT_TRUE(rewind_capture_if_due());
         second = save_snapshot();
     }

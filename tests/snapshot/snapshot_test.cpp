@@ -154,11 +154,14 @@ protected:
         scratch.reset();
     }
 
+    static void run_samples(uint64_t samples)
+    {
+        for (uint64_t s = 0; s < samples; ++s)
+            audio_callback(nullptr, std::array<uint8_t, 1>{}.data(), 1);
+    }
     static void run_frames(int frames)
     {
-        for (int f = 0; f < frames; ++f)
-            for (int s = 0; s < 441; ++s)  // one frame: 441 samples of 45 cycles and a bit
-                audio_callback(nullptr, std::array<uint8_t, 1>{}.data(), 1);
+        run_samples(static_cast<uint64_t>(frames) * 441);  // one frame: 441 samples of 45 cycles and a bit
     }
 };
 
@@ -530,7 +533,7 @@ TEST_F(Snapshots, RewindStepsBackASecondAtATimeAndForgetsWhatCameAfter)
         ASSERT_TRUE(rewind_capture_if_due());
         EXPECT_FALSE(rewind_capture_if_due());
         seconds.push_back(save_snapshot());
-        run_frames(static_cast<int>(rewind_interval_frames));
+        run_samples(rewind_interval_samples);
     }
     EXPECT_EQ(rewind_kept(), rewind_snapshots);
     EXPECT_LT(rewind_memory(), 4u << 20);  // a second of the start screen changes little
@@ -566,7 +569,7 @@ TEST_F(Snapshots, RewindHistoryStaysWithinItsMemory)
     for (int s = 0; s < 70; ++s) {
         for (uint8_t& b : ram)
             b = static_cast<uint8_t>(random());
-        run_frames(static_cast<int>(rewind_interval_frames));
+        run_samples(rewind_interval_samples);
         ASSERT_TRUE(rewind_capture_if_due());
         EXPECT_LE(rewind_memory(), rewind_memory_limit);
         if (s == 68)

@@ -253,3 +253,22 @@ TEST_F(Editor, ALogicalLineHasAtMostSevenRows)
     EXPECT_EQ(row_text(7), "");
     EXPECT_EQ(cursor_row(), 7);
 }
+
+// ENT reads a line back from the screen's cells: every character the font
+// draws (ASCII from '!', then the machine's accented codes up to the last
+// one) is read as itself, the first and last of the font and the ones on
+// either side of the gap at $7F among them, and a space between them.
+TEST_F(Editor, EveryCharacterTheFontDrawsIsReadBack)
+{
+    std::string drawn;
+    for (int code = '!'; code <= 0x88; ++code)
+        if (code != 0x7F)
+            drawn += static_cast<char>(code);
+    drawn.insert(50, " ");
+    const std::string lines[] = {drawn.substr(0, 35), drawn.substr(35, 35), drawn.substr(70)};
+    start(lines[0] + "\r" + lines[1] + "\r" + lines[2] + "\r\x0b\x0b\x0b", "", true);
+    for (const std::string& expected : lines) {
+        EXPECT_EQ(line("\n"), expected);
+        start();
+    }
+}

@@ -22,10 +22,12 @@
         JMP tokenize_line       ; B1_TOKENIZE   (tokenize.inc)
         JMP fp_parse            ; B1_PARSE      (fptext.inc)
         JMP fp_to_text          ; B1_TOTEXT
-        ASSERT *==B1_TOTEXT+3,"the entry table does not match basic.inc"
+        JMP ft_sqr              ; B1_SQR        (fsqr.inc)
+        ASSERT *==B1_SQR+3,"the entry table does not match basic.inc"
 
         INCLUDE "basic/float.inc"
         INCLUDE "basic/fptext.inc"
+        INCLUDE "basic/fsqr.inc"
         INCLUDE "basic/tokenize.inc"
         INCLUDE "basic/edit.inc"
         INCLUDE "basic/editor.inc"

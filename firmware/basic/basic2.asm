@@ -25,7 +25,6 @@
         INCLUDE "basic/ftrans.inc"
 
         AT B2_MATH
-        JMP ft_sqr              ; B2_SQR
         JMP ft_sin              ; B2_SIN
         JMP ft_cos              ; B2_COS
         JMP ft_tan              ; B2_TAN

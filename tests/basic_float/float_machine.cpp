@@ -40,7 +40,8 @@ const Image& image() {
             "        INCLUDE \"basic/fptext.inc\"\n"
             "fp_package_end\n"
             "        INCLUDE \"basic/ftrans.inc\"\n"
-            "ft_package_end\n";
+            "ft_package_end\n"
+            "        INCLUDE \"basic/fsqr.inc\"\n";
         assemble_text(*i.asm_result, source, "float_harness.asm", {std::string(KAVREL_SOURCE_DIR) + "/firmware"});
         uint16_t lo = 0, hi = 0;
         if (i.asm_result->written_range(lo, hi)) i.size = static_cast<std::size_t>(hi - lo + 1);

@@ -397,8 +397,8 @@ TEST(FloatTranscendental, Sizes) {
     std::printf("  float.inc %zu bytes, float0.inc %zu, fptext.inc %zu, ftrans.inc %zu\n", m.float_size(),
                 m.float0_size(), m.fptext_size(), m.ftrans_size());
     // Each bank holds float.inc: bank 0 with float0.inc and the interpreter,
-    // bank 1 with fptext.inc and the editor, bank 2 with ftrans.inc and the
-    // machine's statements.
+    // bank 1 with fptext.inc, fsqr.inc and the editor, bank 2 with ftrans.inc
+    // and the machine's statements.
     EXPECT_LE(m.float_size(), 2700u);
     EXPECT_LE(m.float0_size(), 300u);
     EXPECT_LE(m.fptext_size(), 1800u);

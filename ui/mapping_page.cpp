@@ -151,7 +151,8 @@ void show_mapping_correspondence(const MappingPage& page)
     // is not a target number counts as none.
     const int t = (*page.map)[last_key_code & 0xFF];
     const std::string target = t < page.target_count ? page.target_name(t) : message(msg_none);
-    std::snprintf(text, sizeof text, "%s : %s", message(page.target_message), target.c_str());
+    std::snprintf(text, sizeof text, "%s%s%s", message(page.target_message), message(msg_label_separator),
+                  target.c_str());
     set_page_text(line + 1, text);
 }
 

@@ -110,6 +110,7 @@ enum MessageNumber : int {
     msg_medium_read_only = 101,  // the box when unprotecting a read-only image
     msg_make_medium_writable = 102,
     msg_loaded_read_only = 103,  // the notice when one is loaded
+    msg_label_separator = 104,   // between a label and its value: " : " in French, ": " in English
 };
 
 // Message n in the current language ("" for a number outside the table).

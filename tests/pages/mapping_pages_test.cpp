@@ -135,14 +135,14 @@ TEST_F(KeyboardPage, OpensWithThePictureAndNoKeyInBothLanguages)
     };
     const Expected cases[] = {
         {1, "Keyboard layout", "Press a key to show the emulated TO9+ key.",
-         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
+         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key: none",
          "Restore standard layout", "Save customized layout", "SPACE"},
         {0, "Disposition du clavier", "Appuyez sur une touche pour voir la touche TO9+ \xe9mul\xe9" "e.",
          "Cliquez sur l'image pour changer la correspondance.", "0x00 = touche inconnue",
          "touche TO9+ \xe9mul\xe9" "e : aucune", "R\xe9tablir la disposition standard",
          "Sauver la disposition personnalis\xe9" "e", "ESPACE"},
         {1, "Keyboard layout", "Press a key to show the emulated TO9+ key.",
-         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key : none",
+         "Click a button in the picture to make a change.", "0x00 = unknown key", "emulated TO9+ key: none",
          "Restore standard layout", "Save customized layout", "SPACE"},
     };
     for (const Expected& e : cases) {
@@ -186,7 +186,7 @@ TEST_F(KeyboardPage, TheSpaceBarAndTheKeypadAreNamedInTheLanguage)
         const char* keypad_one;
     };
     // The whole line shows, up to the last letter of the longest legend.
-    for (const Case& c : {Case{1, "emulated TO9+ key : SPACE", "emulated TO9+ key :   1   pad"},
+    for (const Case& c : {Case{1, "emulated TO9+ key: SPACE", "emulated TO9+ key:   1   pad"},
                           Case{0, "touche TO9+ \xe9mul\xe9" "e : ESPACE", "touche TO9+ \xe9mul\xe9" "e :   1   pav\xe9"}}) {
         settings.language = c.language;
         open_menu_row(1);
@@ -213,7 +213,7 @@ TEST_F(KeyboardPage, AHostKeyShowsItsCodeNameAndEmulatedKey)
     open_menu_row(1);
     on_key_down(SDLK_a, 30);  // the key in the place of A on a US keyboard
     EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x1e = " + key_name(SDLK_a), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key :   Q", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key:   Q", grey_field));
     // The key lights up while it is held.
     EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[43].x, key_hotspots[43].y, ui_images[43].pressed), 0);
     on_key_up(SDLK_a, 30);
@@ -221,7 +221,7 @@ TEST_F(KeyboardPage, AHostKeyShowsItsCodeNameAndEmulatedKey)
 
     tap_key(SDLK_F12, 88);  // no emulated key
     EXPECT_TRUE(shows_text(panel_surface, key_info_code(), "0x58 = " + key_name(SDLK_F12), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key: none", grey_field));
 }
 
 TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
@@ -234,7 +234,7 @@ TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
     EXPECT_EQ(key_map[56], 84);
     EXPECT_EQ(codes_mapped_to(key_map, 20), 1);
     EXPECT_EQ(ui_mode, ui_keyboard_page);
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : ACC", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key: ACC", grey_field));
     EXPECT_EQ(picture_mismatches(panel_surface, key_hotspots[20].x, key_hotspots[20].y, ui_images[20].normal), 0);
 
     // Y (key 2) on "  N" (key 7): key 2 and host key N are left without.
@@ -244,7 +244,7 @@ TEST_F(KeyboardPage, ClickingAKeyGivesItTheLastHostKey)
     EXPECT_EQ(key_map[49], 84);
     EXPECT_EQ(codes_mapped_to(key_map, 7), 1);
     EXPECT_EQ(codes_mapped_to(key_map, 2), 0);
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key :   N", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key:   N", grey_field));
 }
 
 // A press on key A, moved over Z E R T Y U I before the release, assigns
@@ -279,7 +279,7 @@ TEST_F(KeyboardPage, EscapeAndPauseAreNeverAssigned)
     tap_key(SDLK_F12, 88);
     tap_key(SDLK_ESCAPE, 1);
     tap_key(SDLK_PAUSE, 0);
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key: none", grey_field));
     click_key(20);
     EXPECT_EQ(key_map[88], 20) << "F12 is the key assigned";
     EXPECT_EQ(key_map[1], standard_keys()[1]) << "Escape's code is left alone";
@@ -373,11 +373,11 @@ TEST_F(KeyboardPage, ADamagedSavedLayoutShowsNoKey)
     settings.language = 1;
     open_menu_row(1);
     tap_key(SDLK_a, 30);
-    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key : none", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, key_info_target(), "emulated TO9+ key: none", grey_field));
     open_menu_row(2);
     ASSERT_EQ(ui_mode, ui_joystick_page);
     tap_key(SDLK_a, 30);
-    EXPECT_TRUE(shows_text(panel_surface, make_rect(230, 154, 180, 15), "emulated function : none", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, make_rect(230, 154, 180, 15), "emulated function: none", grey_field));
 }
 
 class JoystickPage : public PagesTest {
@@ -407,7 +407,7 @@ TEST_F(JoystickPage, OpensWithTheTwoJoysticksInBothLanguages)
     };
     const Expected cases[] = {
         {1, "Joystick emulation", "Press a key to show the emulated function.",
-         "Click a button in the picture to make a change.", "emulated function : none", "0x00 = unknown key"},
+         "Click a button in the picture to make a change.", "emulated function: none", "0x00 = unknown key"},
         {0, "Emulation des manettes", "Appuyez sur une touche pour voir la fonction \xe9mul\xe9" "e.",
          "Cliquez sur l'image pour changer la correspondance.", "fonction \xe9mul\xe9" "e : aucune",
          "0x00 = touche inconnue"},
@@ -440,7 +440,7 @@ TEST_F(JoystickPage, KeypadFiveIsJoystickZeroUp)
     open_menu_row(2);
     on_key_down(SDLK_KP5, 76);
     EXPECT_TRUE(shows_text(panel_surface, joystick_info_code(), "0x8c = " + key_name(SDLK_KP5), grey_field));
-    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [0] up", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function: [0] up", grey_field));
     on_key_up(SDLK_KP5, 76);
 }
 
@@ -486,7 +486,7 @@ TEST_F(JoystickPage, ClickingAFunctionGivesItTheLastHostKey)
     EXPECT_EQ(joystick_map[142], 10);  // keypad plus no longer fires
     EXPECT_EQ(codes_mapped_to(joystick_map, 9), 1);
     EXPECT_EQ(key_map[57], 52);  // still the TO9+ space bar as well
-    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function : [1] action", grey_field));
+    EXPECT_TRUE(shows_text(panel_surface, joystick_info_target(), "emulated function: [1] action", grey_field));
     EXPECT_EQ(ui_mode, ui_joystick_page);
 
     // A press on no function changes nothing.

@@ -80,12 +80,41 @@ TEST_F(UiTest, MessagesFollowTheLanguage)
 
 TEST_F(UiTest, CreditAndDocumentationLinesNameTheProject)
 {
-    const char* const credits[] = {"Auteurs : les d\xe9veloppeurs de KAVREL", "Authors : KAVREL developers"};
+    const char* const credits[] = {"Auteurs : les d\xe9veloppeurs de KAVREL", "Authors: KAVREL developers"};
     for (const int language : {0, 1}) {
         settings.language = language;
         EXPECT_STREQ(message(3), credits[language]);
         EXPECT_NE(std::strstr(message(4), "README.md"), nullptr);
     }
+}
+
+// Each language's typography: English puts no space before ':' ';' '!' '?',
+// French always one; in the interface's messages and the web page's.
+TEST_F(UiTest, EachLanguagePutsItsOwnSpaceBeforeTheDoublePunctuation)
+{
+    const auto check = [](const char* text, int language, const char* table, int n) {
+        const std::string_view t(text);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (std::string_view(":;!?").find(t[i]) == std::string_view::npos)
+                continue;
+            const bool spaced = i > 0 && t[i - 1] == ' ';
+            if (language == 1) {
+                EXPECT_FALSE(spaced) << table << " " << n << ": \"" << t << "\"";
+            } else if (i > 0) {
+                EXPECT_TRUE(spaced) << table << " " << n << ": \"" << t << "\"";
+            }
+        }
+    };
+    for (const int language : {0, 1}) {
+        for (int n = 0; n < messages_per_language; ++n)
+            check(MessageTable[static_cast<std::size_t>(language * messages_per_language + n)], language, "message", n);
+        for (int n = 0; n < page_message_count; ++n)
+            check(page_message_table[static_cast<std::size_t>(language * page_message_count + n)], language, "page",
+                  n);
+    }
+    // A label and its value on a page: the separator follows the language.
+    EXPECT_STREQ(MessageTable[msg_label_separator], " : ");
+    EXPECT_STREQ(MessageTable[messages_per_language + msg_label_separator], ": ");
 }
 
 // The About box's first line: this build's version and day, in the language.

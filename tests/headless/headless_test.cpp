@@ -19,6 +19,7 @@
 #include "kavrel_version.h"
 #include "machine/memory_map.h"
 #include "machine/run_loop.h"
+#include "shell/settings.h"
 #include "support/scratch_directory.h"
 #include "support/settings_cases.h"
 #include "tools/headless/headless.h"
@@ -437,8 +438,21 @@ TEST(HeadlessCommand, CartridgeIsOfferedOnTheStartScreen)
     EXPECT_NE(with.find("9  KAVREL RAINBOW"), std::string::npos) << with;
 }
 
-// The monitor saves 16 bytes to the disk: only an unprotected disk takes
-// them; a disk file the host marks read-only stays protected, with a warning.
+// A settings file whose header leaves tapes and disks writable.
+void write_settings_with_media_writable(const fs::path& file)
+{
+    const int32_t fields[] = {1, 1000, 672, 432, 2, 0, 0, 0};  // language ... tape, disk, priority
+    std::string header(settings_magic);
+    for (const int32_t field : fields)
+        for (int byte = 0; byte < 4; ++byte)
+            header += static_cast<char>((field >> (8 * byte)) & 0xFF);
+    header.resize(settings_header_size, '\0');
+    std::ofstream(file, std::ios::binary) << header;
+}
+
+// The monitor saves 16 bytes to the disk: only a disk unprotected by
+// --unprotect takes them, whatever the folder's kavrel.ini says; a disk file
+// the host marks read-only stays protected, with a warning.
 TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
 {
     ScratchDirectory scratch("kavrel-headless", false);
@@ -446,11 +460,14 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
     fs::create_directories(dir / "software");
     const std::string fd = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-fd";
     const fs::path image = dir / "software" / "blank.fd";
-    for (const int run : {0, 1, 2}) {
-        const bool unprotect = run > 0;
+    for (const int run : {0, 1, 2, 3}) {
+        const bool unprotect = run == 1 || run == 2;
         const bool read_only = run == 2;
         SCOPED_TRACE(run);
         fs::remove(image);
+        fs::remove(dir / "kavrel.ini");
+        if (run == 3)
+            write_settings_with_media_writable(dir / "kavrel.ini");
         ASSERT_EQ(std::system((fd + " format " + image.string() + " >/dev/null").c_str()), 0);
         if (read_only)
             fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -207,10 +207,11 @@ int main(int argc, char** argv)
     int status = 0;
     {
         EmulationLock lock;
-        if (unprotect) {
-            settings.tape_write_protect = 0;
-            settings.disk_write_protect = 0;
-        }
+        // Tapes and disks are write-protected unless --unprotect is given,
+        // whatever the working folder's settings file says: a run writes no
+        // image it was not told it may.
+        settings.tape_write_protect = unprotect ? 0 : 1;
+        settings.disk_write_protect = unprotect ? 0 : 1;
         for (int kind = 0; kind < media_kinds; ++kind) {
             if (media[kind].empty())
                 continue;

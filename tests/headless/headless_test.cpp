@@ -489,8 +489,13 @@ TEST(HeadlessCommand, DiskIsWritableOnlyWhenUnprotected)
         pclose(pipe);
         EXPECT_EQ(listing.find("SAVED") != std::string::npos, unprotect && !read_only) << listing;
         EXPECT_EQ(file_text(image) != before, unprotect && !read_only);
-        EXPECT_EQ(file_text(dir / "stderr.txt"),
-                  read_only ? "kavrel-headless: software/blank.fd is read-only: it stays write-protected\n" : "");
+        // (a sanitizer build adds its own summary to standard error)
+        const std::string said = file_text(dir / "stderr.txt");
+        EXPECT_EQ(said.find("kavrel-headless: software/blank.fd is read-only: it stays write-protected\n") !=
+                      std::string::npos,
+                  read_only)
+            << said;
+        EXPECT_EQ(said.find("kavrel-headless:") != std::string::npos, read_only) << said;
     }
 }
 

@@ -230,6 +230,54 @@ TEST(HeadlessCommand, TypesAFileWithEveryCharacterBasicNeedsAndPrintsTheScreen)
         EXPECT_TRUE(contains_line(lines, "> " + line)) << line << "\n" << out;
 }
 
+// With --cwd, a relative FILE is still the caller's: read from and written
+// to the folder the tool was started in; a media NAME is software/NAME in
+// the machine's folder.
+TEST(HeadlessCommand, RelativeFilesAreTheCallersAndNamesTheMachinesFolders)
+{
+    ScratchDirectory scratch("kavrel-headless", false);
+    const fs::path caller = scratch.path() / "caller";
+    const fs::path machine = scratch.path() / "machine";
+    fs::create_directories(caller);
+    fs::create_directories(machine / "software");
+    fs::copy_file(fs::path(KAVREL_BINARY_DIR) / "software" / "snake.k7", machine / "software" / "snake.k7");
+    {
+        std::ofstream file(caller / "typed.txt", std::ios::binary);
+        file << monitor_key << "M 7000 12\n";
+    }
+    const std::string tool = std::string(KAVREL_BINARY_DIR) + "/tools/kavrel-headless";
+    const auto run = [&](const std::string& options, std::string& out) {
+        const std::string command = "cd " + caller.string() + " && " + tool + " --cwd ../machine " + options + " 2>" +
+                                    (scratch.path() / "stderr.txt").string();
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[4096];
+        std::size_t got = 0;
+        out.clear();
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        return exit_code(pclose(pipe));
+    };
+    std::string out;
+    ASSERT_EQ(run("--tape snake.k7 --frames 600 --type-at 60 --type-file typed.txt --shot shot.png "
+                  "--save-state state.kvs --sound sound.raw --screen-text",
+                  out),
+              0)
+        << file_text(scratch.path() / "stderr.txt");
+    EXPECT_TRUE(contains_line(lines_of(out), "> M 7000 12")) << out;
+    for (const char* name : {"shot.png", "state.kvs", "sound.raw"}) {
+        EXPECT_TRUE(fs::is_regular_file(caller / name)) << name;
+        EXPECT_FALSE(fs::exists(machine / name)) << name;
+    }
+    ASSERT_EQ(run("--load-state state.kvs --frames 1 --save-state again.kvs", out), 0)
+        << file_text(scratch.path() / "stderr.txt");
+    EXPECT_TRUE(fs::is_regular_file(caller / "again.kvs"));
+    // A message names the file as it was given.
+    EXPECT_EQ(run("--frames 1 --shot no-such-folder/shot.png", out), 1);
+    EXPECT_EQ(file_text(scratch.path() / "stderr.txt"), "kavrel-headless: cannot write no-such-folder/shot.png\n");
+}
+
 // A character the TO9+ keyboard cannot type is skipped, never silently:
 // the warning counts them all and names each once, from --type and
 // --type-file alike; the rest is typed.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,7 +39,9 @@ const char usage_text[] =
     "  --size WxH        picture size in host pixels\n"
     "  --frame-skip N    draw one frame in N\n"
     "  --speed S         processor speed in thousandths of 1 MHz\n"
-    "  --cwd DIR         working directory (software/, roms/, kavrel.ini)\n"
+    "  --cwd DIR         the machine's folder (default: the folder the tool is\n"
+    "                    started in): software/ with the media NAMEs, roms/,\n"
+    "                    kavrel.ini, kavrel-printer.txt\n"
     "  --shot FILE       save the window after the last frame (FILE.png as PNG,\n"
     "                    else BMP)\n"
     "  --load-state FILE put the machine in the state of a snapshot file before\n"
@@ -50,6 +53,8 @@ const char usage_text[] =
     "                    lines, read through the open firmware's font (a cell\n"
     "                    that shows no character of it prints as ?)\n"
     "Texts are typed in the order given, --type and --type-file alike.\n"
+    "A relative FILE (and DIR) is taken from the folder the tool is started in,\n"
+    "whatever --cwd says; a NAME is a file of software/ in the machine's folder.\n"
     KAVREL_VERSION_LINE;
 
 void usage() { std::fputs(usage_text, stderr); }
@@ -62,6 +67,21 @@ const char* snapshot_refusal(SnapshotStatus status)
     case SnapshotStatus::other_firmware: return "taken with other firmware; refused";
     default: return "not a snapshot, cut short or damaged; refused";
     }
+}
+
+// A FILE of the command line, taken from the folder the tool was started in
+// (before --cwd moves it): its text as given, for messages, and its path.
+struct HostFile {
+    std::string given;
+    std::string path;
+    bool empty() const { return given.empty(); }
+};
+
+HostFile host_file(const char* value)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+    return {value, error || !*value ? std::string(value) : absolute.string()};
 }
 
 bool parse_int(const char* text, long long& value)
@@ -125,10 +145,10 @@ int main(int argc, char** argv)
     long long frames = 100;
     long long type_at = 0;
     std::string text;
-    std::string shot;
-    std::string load_state;
-    std::string save_state;
-    std::string sound;
+    HostFile shot;
+    HostFile load_state;
+    HostFile save_state;
+    HostFile sound;
     std::string media[media_kinds];
     bool screen = false;
     bool unprotect = false;
@@ -183,13 +203,13 @@ int main(int argc, char** argv)
         } else if (option == "--cwd") {
             config.working_directory = value;
         } else if (option == "--shot") {
-            shot = value;
+            shot = host_file(value);
         } else if (option == "--load-state") {
-            load_state = value;
+            load_state = host_file(value);
         } else if (option == "--save-state") {
-            save_state = value;
+            save_state = host_file(value);
         } else if (option == "--sound") {
-            sound = value;
+            sound = host_file(value);
         } else {
             ok = false;
         }
@@ -234,9 +254,9 @@ int main(int argc, char** argv)
         }
     }
     if (status == 0 && !load_state.empty()) {
-        const SnapshotRestore restored = headless_load_state(load_state);
+        const SnapshotRestore restored = headless_load_state(load_state.path);
         if (restored.status != SnapshotStatus::restored) {
-            std::fprintf(stderr, "kavrel-headless: %s: %s\n", load_state.c_str(), snapshot_refusal(restored.status));
+            std::fprintf(stderr, "kavrel-headless: %s: %s\n", load_state.given.c_str(), snapshot_refusal(restored.status));
             status = 1;
         }
         for (const std::string& medium : restored.missing_media)
@@ -268,19 +288,19 @@ int main(int argc, char** argv)
                 totals.frames, totals.real_time_multiple(), totals.nominal_multiple());
     if (screen)
         std::fputs(screen_text(true).c_str(), stdout);
-    if (!shot.empty() && !headless_save_screenshot(shot)) {
-        std::fprintf(stderr, "kavrel-headless: cannot write %s\n", shot.c_str());
+    if (!shot.empty() && !headless_save_screenshot(shot.path)) {
+        std::fprintf(stderr, "kavrel-headless: cannot write %s\n", shot.given.c_str());
         status = 1;
     }
-    if (!save_state.empty() && !headless_save_state(save_state)) {
-        std::fprintf(stderr, "kavrel-headless: cannot write %s\n", save_state.c_str());
+    if (!save_state.empty() && !headless_save_state(save_state.path)) {
+        std::fprintf(stderr, "kavrel-headless: cannot write %s\n", save_state.given.c_str());
         status = 1;
     }
     if (!sound.empty()) {
-        std::ofstream out(sound, std::ios::binary);
+        std::ofstream out(sound.path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
         if (!out.flush()) {
-            std::fprintf(stderr, "kavrel-headless: cannot write %s\n", sound.c_str());
+            std::fprintf(stderr, "kavrel-headless: cannot write %s\n", sound.given.c_str());
             status = 1;
         }
     }

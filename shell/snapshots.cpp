@@ -13,6 +13,7 @@
 #include "machine/rewind.h"
 #include "machine/run_loop.h"
 #include "services/media.h"
+#include "shell/common/text_typing.h"
 #include "shell/host_keys.h"
 #include "shell/interface.h"
 #include "shell/dated_names.h"
@@ -37,8 +38,9 @@ int refusal_message(SnapshotStatus status)
 }
 
 // After the machine took another state in the window: the host holds no
-// TO9+ key now (the one that restored is none), and the pointer is where
-// the host has it.
+// TO9+ key now (the one that restored is none), the pointer is where the
+// host has it, and what a paste had still to type is dropped (it was meant
+// for the machine as it was).
 template <typename Restore>
 SnapshotRestore restore_in_window(Restore restore)
 {
@@ -51,6 +53,7 @@ SnapshotRestore restore_in_window(Restore restore)
     light_pen_x = pen_x;
     light_pen_y = pen_y;
     mouse_button_down = button;
+    text_typing_clear();
     release_keys_and_joysticks();
     present_window_whole();
     return result;

@@ -17,6 +17,7 @@
 #include "machine/snapshot.h"
 #include "pages_support.h"
 #include "services/tape.h"
+#include "shell/common/text_typing.h"
 #include "shell/snapshots.h"
 #include "ui/media_list.h"
 
@@ -299,6 +300,22 @@ TEST_F(SnapshotPages, F6SavesF7RestoresTheNewestAndKeysHeldThenAreLetGo)
     // The host holds no key now: the restored machine holds none either.
     EXPECT_EQ(key_state[42], key_released);
     EXPECT_EQ(notices.back(), "Instantan\xe9 restaur\xe9 : " + snapshot_names().front());
+}
+
+// A paste under way when a snapshot is restored types nothing more into
+// the restored machine.
+TEST_F(SnapshotPages, RestoringDropsWhatAPasteHadStillToType)
+{
+    run_frames(100);
+    press_f6();
+    ASSERT_EQ(snapshot_names().size(), 1u);
+    text_typing_queue("ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    run_frames(3);
+    ASSERT_TRUE(text_typing_active());
+    press_f7();
+    run_frames(20);
+    EXPECT_FALSE(text_typing_active());
+    EXPECT_EQ(key_codes_waiting(), 0);
 }
 
 TEST_F(SnapshotPages, F8HeldStepsBackASecondAtATimeAndReleasedRunsOn)

@@ -139,6 +139,40 @@ TEST(FloatTranscendental, Tan) {
     run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st, kTwoUlps);
 }
 
+// TAN's zones are sixteenths of r = x - n pi/2: both sides of each edge,
+// straight (x) and through the reduction in an odd quadrant (pi/2 + x) and
+// an even one (pi + x); r just above pi/4 (up to 2^-16 above, which the
+// reduction lets through: tan r above 1) after n pi/2 of several sizes, in
+// steps of about 2^-32 absolute; and r in the first zone down to 2^-16.
+TEST(FloatTranscendental, TanAtZoneEdges) {
+    const long double pi = 3.141592653589793238462643383279503L;
+    std::vector<Num> args;
+    for (int k = 1; k <= 12; ++k) {
+        const long double edge = k / 16.0L;
+        for (long double d : {0.0L, 0x1p-30L, -0x1p-30L, 0x1p-20L, -0x1p-20L}) {
+            for (long double base : {0.0L, pi / 2, pi, -pi / 2}) {
+                args.push_back(num(base + edge + d));
+                args.push_back(num(-(base + edge + d)));
+            }
+        }
+    }
+    for (long double base : {0.0L, pi, 2 * pi, 5 * pi}) {
+        const Num quarter = num(base + pi / 4);
+        for (int32_t step = -64; step <= 9800; step += 24) {
+            Num n = quarter;
+            n.mant = static_cast<uint32_t>(static_cast<int64_t>(n.mant) + step / (base > 0 ? 4 : 1));  // coarser above 1
+            args.push_back(n);
+        }
+    }
+    for (int e = -16; e <= -4; ++e)
+        for (long double f : {1.0L, 1.3L, 1.7L, 1.99L}) {
+            args.push_back(num(std::ldexp(f, e)));
+            args.push_back(num(pi / 2 + std::ldexp(f, e)));
+        }
+    Stats st;
+    run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st, kTwoUlps);
+}
+
 TEST(FloatTranscendental, Atn) {
     Stats st;
     auto args = random_args(37, 1000, [](std::mt19937_64& r) { return uniform(r, -3, 3); });

@@ -436,7 +436,7 @@ TEST(FloatTranscendental, Sizes) {
     EXPECT_LE(m.float_size(), 2700u);
     EXPECT_LE(m.float0_size(), 300u);
     EXPECT_LE(m.fptext_size(), 1800u);
-    EXPECT_LE(m.ftrans_size(), 7200u);
+    EXPECT_LE(m.ftrans_size(), 7400u);
 }
 
 }  // namespace

@@ -139,16 +139,16 @@ TEST(FloatTranscendental, Tan) {
     run_unary("TAN", "ft_tan", [](long double x) { return std::tan(x); }, args, st, kTwoUlps);
 }
 
-// TAN's zones are sixteenths of r = x - n pi/2: both sides of each edge,
+// TAN's zones are 32nds of r = x - n pi/2: both sides of each edge,
 // straight (x) and through the reduction in an odd quadrant (pi/2 + x) and
 // an even one (pi + x); r just above pi/4 (up to 2^-16 above, which the
 // reduction lets through: tan r above 1) after n pi/2 of several sizes, in
-// steps of about 2^-32 absolute; and r in the first zone down to 2^-16.
+// steps of about 2^-32 absolute; and r in the first zones down to 2^-16.
 TEST(FloatTranscendental, TanAtZoneEdges) {
     const long double pi = 3.141592653589793238462643383279503L;
     std::vector<Num> args;
-    for (int k = 1; k <= 12; ++k) {
-        const long double edge = k / 16.0L;
+    for (int k = 1; k <= 25; ++k) {
+        const long double edge = k / 32.0L;
         for (long double d : {0.0L, 0x1p-30L, -0x1p-30L, 0x1p-20L, -0x1p-20L}) {
             for (long double base : {0.0L, pi / 2, pi, -pi / 2}) {
                 args.push_back(num(base + edge + d));

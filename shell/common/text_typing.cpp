@@ -143,6 +143,7 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
         queued_caps = caps_lock == 1;
     }
     long long frame = strokes.empty() ? clock_frames : strokes.back().frame + gap_frames;
+    const bool caps_before = queued_caps;
     std::u32string skipped;
     if (skipped_count)
         *skipped_count = 0;
@@ -175,6 +176,11 @@ std::u32string text_typing_queue(std::string_view text, std::size_t* skipped_cou
         queue_tap(frame, choice->key);
         if (shifted)
             strokes.push_back({frame - gap_frames, shift_key, false});
+    }
+    // The user's caps lock is left as the text found it.
+    if (queued_caps != caps_before) {
+        queue_tap(frame, caps_lock_key);
+        queued_caps = caps_before;
     }
     return skipped;
 }

@@ -154,6 +154,9 @@ TEST_P(Paste, AProgramReadingTheKeysGetsEachOnce)
     EXPECT_TRUE(boxes.empty());
     ASSERT_TRUE(run_until_typed(buffers_for(3000)));
     EXPECT_EQ(printed(), keys + "/An answer typed\r\n");
+    // Caps lock is on again, as it was before the text (which ends in
+    // small letters).
+    EXPECT_EQ(caps_lock, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, Paste, ::testing::Values(100, 1000, 9000),

@@ -367,13 +367,14 @@ TEST(HeadlessCommand, TypeTextsFollowOneAnotherInTheOrderGiven)
     EXPECT_GT(e, c) << out;
 }
 
-// Every tool, run bare, prints its usage, which ends with the project's
-// version.
+// Every tool and benchmark, run bare, prints its usage, which ends with the
+// project's version.
 TEST(HeadlessCommand, BareCommandsPrintTheirUsageAndTheVersion)
 {
     for (const char* tool : {"/tools/kavrel-headless", "/tools/cpu6809-run", "/tools/kavrel-asm", "/tools/kavrel-fd",
                              "/tools/kavrel-k7", "/tools/kavrel-rom", "/tools/kavrel-embed",
-                             "/tools/kavrel-keywords"}) {
+                             "/tools/kavrel-keywords", "/bench/bench_cpu", "/bench/bench_machine",
+                             "/bench/bench_machine_access", "/bench/bench_basic", "/bench/bench_paste"}) {
         const std::string command = std::string(KAVREL_BINARY_DIR) + tool + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -398,21 +398,16 @@ TEST_F(DiskTest, AReadOnlyImageLoadsWriteProtectedAndStaysUnwritten)
     EXPECT_TRUE(std::equal(service_memory.begin() + 0x3000, service_memory.begin() + 0x3100, bytes.begin() + 256));
     EXPECT_FALSE(set_write_protection(1, 0));
     EXPECT_EQ(settings.disk_write_protect, 1);
-    for (int service : {trap_disk_write, trap_disk_format}) {
-        SCOPED_TRACE(service);
-        set_disk_request(0, 0, 1, 0x3000);
-        cpu.CC = 0;
-        trap_dispatch(service);
-        expect_error(72);
-    }
-    settings.disk_write_protect = 0;
-    for (int service : {trap_disk_write, trap_disk_format}) {
-        SCOPED_TRACE(service);
-        set_disk_request(0, 0, 1, 0x3000);
-        cpu.CC = 0;
-        trap_dispatch(service);
-        expect_error(53);
-    }
+    // Protected: error 72; the setting forced off: the stream refuses, 53.
+    for (const auto& [protect, error] : {std::pair{1, 72}, std::pair{0, 53}})
+        for (int service : {trap_disk_write, trap_disk_format}) {
+            SCOPED_TRACE(service);
+            settings.disk_write_protect = protect;
+            set_disk_request(0, 0, 1, 0x3000);
+            cpu.CC = 0;
+            trap_dispatch(service);
+            expect_error(error);
+        }
     EXPECT_EQ(read_bytes(media("readonly.fd")), bytes);
     // A writable disk in its place may be unprotected again.
     load_image(bytes);

@@ -275,7 +275,9 @@ TEST(HeadlessCommand, RelativeFilesAreTheCallersAndNamesTheMachinesFolders)
     EXPECT_TRUE(fs::is_regular_file(caller / "again.kvs"));
     // A message names the file as it was given.
     EXPECT_EQ(run("--frames 1 --shot no-such-folder/shot.png", out), 1);
-    EXPECT_EQ(file_text(scratch.path() / "stderr.txt"), "kavrel-headless: cannot write no-such-folder/shot.png\n");
+    // (a sanitizer build adds its own summary to standard error)
+    const std::string said = file_text(scratch.path() / "stderr.txt");
+    EXPECT_EQ(said.rfind("kavrel-headless: cannot write no-such-folder/shot.png\n", 0), 0u) << said;
 }
 
 // A character the TO9+ keyboard cannot type is skipped, never silently:

@@ -22,6 +22,7 @@
 #include "shell/audio.h"
 #include "tools/headless/headless.h"
 #include "tools/headless/screen_text.h"
+#include "scratch_machine.h"
 
 namespace {
 
@@ -371,14 +372,10 @@ int main(int argc, char** argv)
                      "  all        every part, in that order\n" KAVREL_VERSION_LINE);
         return 2;
     }
-    // The machine's working directory (it creates kavrel.ini there).
-    char folder[] = "/tmp/kavrel-bench-XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
     HeadlessConfig config;
-    config.working_directory = folder;
     config.frame_skip = 64;  // the timing is emulated: drawing only costs host time
-    if (!headless_start(config))
+    const std::string folder = start_scratch_machine(config);
+    if (folder.empty())
         return 1;
     headless_run_frames(boot_frames);
 

@@ -20,6 +20,7 @@
 #include "machine/run_loop.h"
 #include "shell/window.h"
 #include "tools/headless/headless.h"
+#include "scratch_machine.h"
 
 extern const unsigned char machine_workload[];
 extern const std::size_t machine_workload_size;
@@ -82,17 +83,13 @@ int main(int argc, char** argv)
                      "  FRAMES  frames of the machine measured each way (the README's figures: 3000)\n" KAVREL_VERSION_LINE);
         return 2;
     }
-    // The machine's working directory (it creates kavrel.ini there).
-    char folder[] = "/tmp/kavrel-bench-XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
     HeadlessConfig config;
-    config.working_directory = folder;
     config.width = 1344;
     config.height = 864;
     config.frame_skip = 1;
     config.cpu_speed = top_speed;
-    if (!headless_start(config))
+    const std::string folder = start_scratch_machine(config);
+    if (folder.empty())
         return 1;
     headless_run_frames(100);  // let the firmware boot
 

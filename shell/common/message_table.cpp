@@ -267,6 +267,7 @@ const std::array<const char*, 2 * page_message_count> page_message_table = {
     "Pause : une touche pour continuer",
     "prot\xe9g\xe9",
     "Caract\xe8res que le clavier TO9+ ne tape pas :",
+    "Fichier refus\xe9, le lecteur %s ne prend que les fichiers %s :",
     // English
     "Reset",
     "Load a file...",
@@ -278,6 +279,7 @@ const std::array<const char*, 2 * page_message_count> page_message_table = {
     "Paused: press a key to go on",
     "protected",
     "Characters the TO9+ keyboard cannot type:",
+    "File refused, the %s drive takes only %s files:",
 };
 
 const char* page_message(int n)

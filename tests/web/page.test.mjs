@@ -160,13 +160,53 @@ test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async ()
   await page.setInputFiles('#media-file', junk);
   await page.waitForFunction(() => /Disquette refusée/.test(document.querySelector('#notice').textContent));
   assert.equal(await page.textContent('.drive-name[data-kind="1"]'), '');
+  // The page stays open for another choice, and closes once the disk is in.
+  assert.equal(await page.isVisible('#media-panel'), true);
   await page.setInputFiles('#media-file', disk);
   await page.waitForFunction(() => document.querySelector('.drive-name[data-kind="1"]').textContent.startsWith('my disk.fd'));
+  assert.equal(await page.isVisible('#media-panel'), false);
   await startBasic(page);
   await typeKeys(page, 'LOAD "DEMO"\n', 20);
   await waitForScreen(page, /^Ok/m);
   await typeKeys(page, 'RUN\n', 20);
   await waitForScreen(page, /Une touche pour finir/, 30000);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('a file of another kind is refused by its name, saying what the drive takes', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-'));
+  const picture = path.join(folder, 'holiday photo.png');
+  fs.writeFileSync(picture, Buffer.alloc(2000, 1));
+  const tape = path.join(folder, 'game.k7');
+  fs.copyFileSync(path.join(site, 'software', 'snake.k7'), tape);
+  const notice = () => page.textContent('#notice');
+  // Each drive names itself and its suffix; what it held stays, and so
+  // does its page, for another choice.
+  for (const [kind, drive, suffix, file] of [[0, 'k7', '.k7', picture], [1, 'fd', '.fd', tape], [2, 'memo', '.rom', picture]]) {
+    await page.click(`.drive-button[data-kind="${kind}"]`);
+    await page.setInputFiles('#media-file', file);
+    const expected = `Fichier refusé, le lecteur ${drive} ne prend que les fichiers ${suffix} : ${path.basename(file)}`;
+    await page.waitForFunction((text) => document.querySelector('#notice').textContent === text, expected);
+    assert.equal(await page.isVisible('#media-panel'), true);
+    assert.equal(await page.textContent(`.drive-name[data-kind="${kind}"]`), '');
+    await page.click('#media-panel .close');
+  }
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7']);
+  await page.click('#options-button');
+  await page.selectOption('#setting-language', '1');
+  await page.click('.drive-button[data-kind="1"]');
+  await page.setInputFiles('#media-file', tape);
+  await page.waitForFunction(() => /^File refused/.test(document.querySelector('#notice').textContent));
+  assert.equal(await notice(), 'File refused, the fd drive takes only .fd files: game.k7');
+  // The right kind goes in, and the page closes as the desktop's list does.
+  await page.click('.drive-button[data-kind="0"]');
+  await page.setInputFiles('#media-file', tape);
+  await page.waitForFunction(() => document.querySelector('.drive-name[data-kind="0"]').textContent.startsWith('game.k7'));
+  assert.equal(await page.isVisible('#media-panel'), false);
   assert.deepEqual(page.problems, []);
   await context.close();
 });
@@ -202,6 +242,8 @@ test('a file saved on a disk is still there after a reload', async () => {
   fs.copyFileSync(path.join(site, 'software', 'paint.fd'), disk);
   await page.click('.drive-button[data-kind="1"]');
   await page.setInputFiles('#media-file', disk);
+  await page.waitForFunction(() => document.querySelector('#media-panel').hidden);
+  await page.click('.drive-button[data-kind="1"]');
   await page.uncheck('#media-protection');
   await page.click('#media-panel .close');
   await startBasic(page);

@@ -21,7 +21,7 @@ const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
 const settingNames = ['language', 'cpuSpeed', 'frameSkip', 'tapeWriteProtect', 'diskWriteProtect', 'joystickPriority'];
 const setting = { language: 0, cpuSpeed: 1, frameSkip: 2, tapeWriteProtect: 3, diskWriteProtect: 4, joystickPriority: 5 };
 const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27 };
-const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9 };
+const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10 };
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -50,6 +50,8 @@ function latin1(pointer) {
 }
 
 const messageText = (n) => latin1(kavrel._kavrel_message(n));
+// A message that is a format: each %s in turn takes the next value.
+const filled = (text, ...values) => text.replace(/%s/g, () => values.shift() ?? '');
 const pageMessage = (n) => latin1(kavrel._kavrel_page_message(n));
 
 // ---- settings, kept in local storage --------------------------------------
@@ -691,13 +693,17 @@ $('media-file').addEventListener('change', async (event) => {
   if (!file) return;
   const name = mediumName(file.name);
   if (kindOf(name) !== mediaKind) {
-    notify(`${suffixes[mediaKind]} ?`);
+    notify(`${filled(pageMessage(pageText.wrongKind), kinds[mediaKind], suffixes[mediaKind])} ${file.name}`);
     return;
   }
+  const kind = mediaKind;
   placeMedium(name, new Uint8Array(await file.arrayBuffer()));
   await keepMedium(name);
-  openMedium(mediaKind, name);
-  showMediaList();
+  openMedium(kind, name);
+  // Once the medium is in the drive the page closes, as the desktop's list
+  // does; a refused file leaves it open for another choice.
+  if (kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)) === name) closePanels();
+  else showMediaList();
 });
 
 $('media-download').addEventListener('click', () => {

@@ -7,6 +7,7 @@
 
 #include "machine/machine_settings.h"
 #include "machine/reset.h"
+#include "services/media.h"
 #include "shell/common/message_table.h"
 #include "shell/common/setting_steps.h"
 #include "shell/common/text_typing.h"
@@ -59,6 +60,9 @@ EMSCRIPTEN_KEEPALIVE const char* kavrel_type(const char* text)
 EMSCRIPTEN_KEEPALIVE int kavrel_typing() { return text_typing_active() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE const char* kavrel_open(int kind, const char* name) { return web_open(kind, name); }
+// The message that refuses the file in software/ as a medium of the kind,
+// 0 when the drive takes it.
+EMSCRIPTEN_KEEPALIVE int kavrel_media_refusal(int kind, const char* name) { return media_refusal(kind, name); }
 EMSCRIPTEN_KEEPALIVE const char* kavrel_media_name(int kind) { return web_media_name(kind); }
 EMSCRIPTEN_KEEPALIVE const char* kavrel_tape_counter() { return web_tape_counter(); }
 

@@ -154,12 +154,20 @@ test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async ()
   fs.copyFileSync(path.join(site, 'software', 'paint.fd'), disk);
   // A file that no disk can be is refused, as on the desktop: the drive
   // stays as it was, and the notice says why.
-  const junk = path.join(folder, 'junk.fd');
+  // A refused file is not kept, and replaces no medium of its name.
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  const junk = path.join(folder, 'paint.fd');
   fs.writeFileSync(junk, Buffer.alloc(1000, 7));
   await page.click('.drive-button[data-kind="1"]');
   await page.setInputFiles('#media-file', junk);
   await page.waitForFunction(() => /Disquette refusée/.test(document.querySelector('#notice').textContent));
   assert.equal(await page.textContent('.drive-name[data-kind="1"]'), '');
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7']);
+  await page.click('#media-list button.name:text("paint.fd")');
+  assert.match(await page.textContent('.drive-name[data-kind="1"]'), /^paint\.fd/);
+  await page.click('.drive-button[data-kind="1"]');
+  await page.click('#media-list button.name:text("[décharger]")');
+  await page.click('.drive-button[data-kind="1"]');
   // The page stays open for another choice, and closes once the disk is in.
   assert.equal(await page.isVisible('#media-panel'), true);
   await page.setInputFiles('#media-file', disk);

@@ -348,7 +348,7 @@ function tick() {
     }
   }
   const messageNumber = kavrel._kavrel_take_message();
-  if (messageNumber >= 0) notify(`${messageText(message.errorTitle)} ${messageNumber}: ${messageText(messageNumber)}`);
+  if (messageNumber >= 0) notifyError(messageNumber);
   if (controllersSeen) pollControllers();
   if (paused !== (kavrel._kavrel_paused() !== 0)) {
     paused = !paused;
@@ -390,6 +390,11 @@ function notify(text) {
   notice.hidden = false;
   clearTimeout(noticeTimer);
   noticeTimer = setTimeout(showSoundNotice, 4000);
+}
+
+// The machine's message n, as the desktop's error box gives it.
+function notifyError(n) {
+  notify(`${messageText(message.errorTitle)} ${n}: ${messageText(n)}`);
 }
 
 function showSoundNotice() {
@@ -687,6 +692,10 @@ function mediumName(fileName) {
   return name === '' || name === '.' || name === '..' ? `_${name}` : name;
 }
 
+// Where a chosen file is looked at before it joins the media: no medium
+// has this name, which has none of the drives' suffixes.
+const chosenName = '.chosen';
+
 $('media-file').addEventListener('change', async (event) => {
   const file = event.target.files?.[0];
   event.target.value = '';
@@ -697,7 +706,17 @@ $('media-file').addEventListener('change', async (event) => {
     return;
   }
   const kind = mediaKind;
-  placeMedium(name, new Uint8Array(await file.arrayBuffer()));
+  // The file is looked at under a name of its own first: one the drive
+  // refuses replaces no medium of the same name, and is not kept.
+  const data = new Uint8Array(await file.arrayBuffer());
+  kavrel.FS.writeFile(mediaPath(chosenName), data);
+  const refusal = withString(chosenName, (pointer) => kavrel._kavrel_media_refusal(kind, pointer));
+  kavrel.FS.unlink(mediaPath(chosenName));
+  if (refusal !== 0) {
+    notifyError(refusal);
+    return;
+  }
+  placeMedium(name, data);
   await keepMedium(name);
   openMedium(kind, name);
   // Once the medium is in the drive the page closes, as the desktop's list

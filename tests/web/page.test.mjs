@@ -219,6 +219,51 @@ test('a file of another kind is refused by its name, saying what the drive takes
   await context.close();
 });
 
+test('keys typed after a page\'s button or box was clicked reach the machine', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await startBasic(page);
+  await page.click('#options-button');
+  await page.click('#speed-up');
+  await typeKeys(page, 'PRINT 12*3\n', 20);
+  await waitForScreen(page, /^ 36\s*$/m);
+  await page.click('#setting-tape-protect');
+  await typeKeys(page, 'PRINT 12*4\n', 20);
+  await waitForScreen(page, /^ 48\s*$/m);
+  // The page stays open meanwhile, with what was changed.
+  assert.equal(await page.isVisible('#settings-panel'), true);
+  assert.match(await page.textContent('#settings-panel'), /Vitesse processeur 101%/);
+  assert.equal(await page.isChecked('#setting-tape-protect'), false);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
+test('in a narrow window the pages open under the status bar and the picture fits', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  for (const [width, height] of [[560, 320], [560, 500], [420, 700], [1200, 400]]) {
+    await page.setViewportSize({ width, height });
+    const box = (selector) => page.evaluate((s) => {
+      const { top, bottom, left, right, width: w, height: h } = document.querySelector(s).getBoundingClientRect();
+      return { top, bottom, left, right, width: w, height: h };
+    }, selector);
+    const bar = await box('#status-bar');
+    const screen = await box('#screen');
+    assert.ok(screen.top >= bar.bottom - 1 && screen.bottom <= height + 1 && screen.right <= width + 1,
+      `${width}x${height}: the picture ${JSON.stringify(screen)} is not all within the window under ${JSON.stringify(bar)}`);
+    assert.ok(Math.abs(screen.width / screen.height - 672 / 432) < 0.02, `${width}x${height}: ${JSON.stringify(screen)}`);
+    assert.ok(screen.width >= width - 2 || screen.height >= height - bar.bottom - 2, `${width}x${height}: the picture does not fill the room`);
+    for (const button of ['#options-button', '#about-button', '.drive-button[data-kind="2"]']) {
+      await page.click(button);
+      const panel = await box('.panel:not([hidden])');
+      assert.ok(panel.top >= bar.bottom, `${width}x${height}: ${button}'s page at ${panel.top} covers the status bar (to ${bar.bottom})`);
+      await page.click('.panel:not([hidden]) .close');
+    }
+  }
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the language switches, and stays so after a reload', async () => {
   const context = await browser.newContext();
   let page = await openPage(context);

@@ -584,17 +584,37 @@ function closePanels() {
   if (document.activeElement instanceof HTMLElement && document.activeElement.closest('.panel')) document.activeElement.blur();
 }
 
+// A page opens just under the status bar, which takes two rows or more in
+// a narrow window.
+function placePanel(panel) {
+  panel.style.top = `${Math.ceil($('status-bar').getBoundingClientRect().bottom) + 8}px`;
+}
+
+function showPanel(panel) {
+  placePanel(panel);
+  panel.hidden = false;
+}
+
+window.addEventListener('resize', () => {
+  for (const panel of document.querySelectorAll('.panel:not([hidden])')) placePanel(panel);
+});
+
 function openPanel(id) {
   const panel = $(id);
   const wasHidden = panel.hidden;
   closePanels();
-  panel.hidden = !wasHidden;
+  if (wasHidden) showPanel(panel);
 }
 
 for (const button of document.querySelectorAll('.panel .close')) button.addEventListener('click', closePanels);
-// A status bar button keeps no focus: the keys go on to the machine.
+// A button of the status bar or of a page, a box ticked or a choice made
+// with the mouse keeps no focus: the keys typed next go on to the machine.
 document.addEventListener('click', (event) => {
-  if (event.target instanceof HTMLElement && event.target.closest('#status-bar button')) event.target.blur();
+  const button = event.target instanceof Element ? event.target.closest('#status-bar button, .panel button') : null;
+  if (button instanceof HTMLElement) button.blur();
+});
+document.addEventListener('change', (event) => {
+  if (event.target instanceof HTMLElement && event.target.closest('.panel')) event.target.blur();
 });
 
 // The media page of one drive.
@@ -745,7 +765,7 @@ for (const button of document.querySelectorAll('.drive-button')) {
     if (reopen) {
       panel.dataset.kind = String(mediaKind);
       showMediaList();
-      panel.hidden = false;
+      showPanel(panel);
     }
   });
 }

@@ -264,6 +264,34 @@ test('in a narrow window the pages open under the status bar and the picture fit
   await context.close();
 });
 
+test('a medium is removed from the browser only once the user says so', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  await page.click('.drive-button[data-kind="1"]');
+  await page.click('#media-list button.name:text("paint.fd")');
+  await page.click('.drive-button[data-kind="1"]');
+  const questions = [];
+  const removeAnswering = async (accept) => {
+    const answer = (dialog) => {
+      questions.push(dialog.message());
+      return accept ? dialog.accept() : dialog.dismiss();
+    };
+    page.once('dialog', answer);
+    await page.click('#media-list li.loaded button[title="Retirer"]');
+  };
+  await removeAnswering(false);
+  assert.deepEqual(questions, ['Retirer paint.fd de ce navigateur ? Ce que la machine y a écrit sera perdu.']);
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7']);
+  assert.match(await page.textContent('.drive-name[data-kind="1"]'), /^paint\.fd/);
+  await removeAnswering(true);
+  await page.waitForFunction(() => document.querySelector('.drive-name[data-kind="1"]').textContent === '');
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['rainbow.rom', 'snake.k7']);
+  assert.equal(await page.isVisible('#media-list button.name:text("paint.fd")'), false);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the language switches, and stays so after a reload', async () => {
   const context = await browser.newContext();
   let page = await openPage(context);

@@ -21,7 +21,7 @@ const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
 const settingNames = ['language', 'cpuSpeed', 'frameSkip', 'tapeWriteProtect', 'diskWriteProtect', 'joystickPriority'];
 const setting = { language: 0, cpuSpeed: 1, frameSkip: 2, tapeWriteProtect: 3, diskWriteProtect: 4, joystickPriority: 5 };
 const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27 };
-const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10 };
+const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10, removeQuestion: 11 };
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -693,6 +693,8 @@ function downloadMedium(name) {
 }
 
 async function removeMedium(name) {
+  // What is removed is gone for good, the samples too: the page asks first.
+  if (!window.confirm(filled(pageMessage(pageText.removeQuestion), name))) return;
   const kind = kindOf(name);
   if (kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)) === name) openMedium(kind, '/');
   mediaNames[kind].delete(name);

@@ -66,16 +66,9 @@ std::string start_and_switch_to_english(Session& session, std::string& log_name)
         return "";
     }
     log_name = session.work_directory + "/output.txt";
-    const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(log, 0);
-    session.program = spawn({binary}, session.display, session.work_directory, log);
-    close(log);
-
-    std::string window = session.find_window();
-    if (window.empty()) {
-        ADD_FAILURE() << "no window; program output: " << read_text(log_name);
+    std::string window = session.launch(binary);
+    if (window.empty())
         return "";
-    }
     int wx = 0, wy = 0;
 
     // "Options" (status bar, 69 pixels from the right edge of the 672-pixel
@@ -217,12 +210,8 @@ TEST(ProgramWindow, AClickThatClosesTheMenuDoesNotReachTheLightPen)
     Session session;
     ASSERT_TRUE(session.start_server()) << "no X server could be started on :91..:99";
     const std::string log_name = session.work_directory + "/output.txt";
-    const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(log, 0);
-    session.program = spawn({KAVREL_BINARY_DIR "/kavrel"}, session.display, session.work_directory, log);
-    close(log);
-    std::string window = session.find_window();
-    ASSERT_FALSE(window.empty()) << "no window; program output: " << read_text(log_name);
+    std::string window = session.launch(KAVREL_BINARY_DIR "/kavrel");
+    ASSERT_FALSE(window.empty());
 
     // The start screen's item 5 (SHIFT and 5 on the French layout), until
     // the page's white canvas shows. A press on the status bar away from

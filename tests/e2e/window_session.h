@@ -464,20 +464,26 @@ struct Session {
         return "";
     }
 
-    // Starts `program` in the work folder, its output in output.txt, and
-    // gives its window the focus (keys go where the focus is). The window,
-    // or "" with a test failure.
-    std::string start_program(const std::string& path)
+    // Starts `program` in the work folder, its output in output.txt; its
+    // window, or "" with a test failure.
+    std::string launch(const std::string& path)
     {
         const std::string log_name = work_directory + "/output.txt";
         const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         program = spawn({path}, display, work_directory, log);
         close(log);
         const std::string window = find_window();
-        if (window.empty()) {
+        if (window.empty())
             ADD_FAILURE() << "no window; program output: " << read_text(log_name);
+        return window;
+    }
+
+    // The same, and gives the window the focus (keys go where the focus is).
+    std::string start_program(const std::string& path)
+    {
+        const std::string window = launch(path);
+        if (window.empty())
             return "";
-        }
         const auto deadline = Clock::now() + milliseconds(20000);
         while (Clock::now() < deadline && xdotool({"getwindowfocus"}).find(window) == std::string::npos) {
             xdotool({"windowfocus", "--sync", window});

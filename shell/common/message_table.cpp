@@ -269,6 +269,7 @@ const std::array<const char*, 2 * page_message_count> page_message_table = {
     "Caract\xe8res que le clavier TO9+ ne tape pas :",
     "Fichier refus\xe9, le lecteur %s ne prend que les fichiers %s :",
     "Retirer %s de ce navigateur ? Ce que la machine y a \xe9" "crit sera perdu.",
+    "Fichier refus\xe9, les lecteurs ne prennent que les fichiers %s :",
     // English
     "Reset",
     "Load a file...",
@@ -282,6 +283,7 @@ const std::array<const char*, 2 * page_message_count> page_message_table = {
     "Characters the TO9+ keyboard cannot type:",
     "File refused, the %s drive takes only %s files:",
     "Remove %s from this browser? What the machine wrote to it will be lost.",
+    "File refused, the drives take only %s files:",
 };
 
 const char* page_message(int n)

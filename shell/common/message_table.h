@@ -133,6 +133,7 @@ enum PageMessageNumber : int {
     page_untypable,
     page_wrong_kind,  // a format: the drive, then the suffix it takes; the refused name follows
     page_remove_question,  // a format: the medium's name
+    page_wrong_drop,       // a format: the drives' suffixes; the refused name follows
     page_message_count,
 };
 extern const std::array<const char*, 2 * page_message_count> page_message_table;

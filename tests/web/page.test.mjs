@@ -292,6 +292,38 @@ test('a medium is removed from the browser only once the user says so', async ()
   await context.close();
 });
 
+test('a file dropped on the page goes into the drive its suffix names', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context);
+  await page.evaluate(() => window.kavrelPage.samplesPlaced());
+  // A drop the page does not take leaves the page for the file, in a
+  // browser: each drag event must be taken (cancelled).
+  const drop = (source, name) => page.evaluate(async ([from, as]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([await (await fetch(from)).arrayBuffer()], as));
+    const target = document.querySelector('#screen');
+    const over = target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    const dropped = target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    return !over && !dropped;
+  }, [source, name]);
+  for (const [kind, source, name] of [[1, 'software/paint.fd', 'dropped disk.fd'], [0, 'software/snake.k7', 'dropped.K7'],
+    [2, 'software/rainbow.rom', 'dropped.rom']]) {
+    assert.equal(await drop(source, name), true);
+    await page.waitForFunction(([k, n]) => document.querySelector(`.drive-name[data-kind="${k}"]`).textContent.startsWith(n), [kind, name]);
+  }
+  assert.equal(await drop('kavrel.css', 'notes.txt'), true);
+  await page.waitForFunction(() => document.querySelector('#notice').textContent
+    === 'Fichier refusé, les lecteurs ne prennent que les fichiers .k7 .fd .rom : notes.txt');
+  // A file no disk can be is refused by the drive, and not kept.
+  assert.equal(await drop('kavrel.css', 'style.fd'), true);
+  await page.waitForFunction(() => /Disquette refusée/.test(document.querySelector('#notice').textContent));
+  assert.match(await page.textContent('.drive-name[data-kind="1"]'), /^dropped disk\.fd/);
+  assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()),
+    ['dropped disk.fd', 'dropped.K7', 'dropped.rom', 'paint.fd', 'rainbow.rom', 'snake.k7']);
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the language switches, and stays so after a reload', async () => {
   const context = await browser.newContext();
   let page = await openPage(context);

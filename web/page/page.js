@@ -21,7 +21,7 @@ const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
 const settingNames = ['language', 'cpuSpeed', 'frameSkip', 'tapeWriteProtect', 'diskWriteProtect', 'joystickPriority'];
 const setting = { language: 0, cpuSpeed: 1, frameSkip: 2, tapeWriteProtect: 3, diskWriteProtect: 4, joystickPriority: 5 };
 const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27 };
-const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10, removeQuestion: 11 };
+const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10, removeQuestion: 11, wrongDrop: 12 };
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -718,16 +718,10 @@ function mediumName(fileName) {
 // has this name, which has none of the drives' suffixes.
 const chosenName = '.chosen';
 
-$('media-file').addEventListener('change', async (event) => {
-  const file = event.target.files?.[0];
-  event.target.value = '';
-  if (!file) return;
+// Puts a file from the user's computer in the drive of the kind, kept in
+// the browser; false when the drive refuses it (the notice says why).
+async function putInDrive(kind, file) {
   const name = mediumName(file.name);
-  if (kindOf(name) !== mediaKind) {
-    notify(`${filled(pageMessage(pageText.wrongKind), kinds[mediaKind], suffixes[mediaKind])} ${file.name}`);
-    return;
-  }
-  const kind = mediaKind;
   // The file is looked at under a name of its own first: one the drive
   // refuses replaces no medium of the same name, and is not kept.
   const data = new Uint8Array(await file.arrayBuffer());
@@ -736,15 +730,49 @@ $('media-file').addEventListener('change', async (event) => {
   kavrel.FS.unlink(mediaPath(chosenName));
   if (refusal !== 0) {
     notifyError(refusal);
-    return;
+    return false;
   }
   placeMedium(name, data);
   await keepMedium(name);
   openMedium(kind, name);
+  return kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)) === name;
+}
+
+$('media-file').addEventListener('change', async (event) => {
+  const file = event.target.files?.[0];
+  event.target.value = '';
+  if (!file) return;
+  const kind = mediaKind;
+  if (kindOf(mediumName(file.name)) !== kind) {
+    notify(`${filled(pageMessage(pageText.wrongKind), kinds[kind], suffixes[kind])} ${file.name}`);
+    return;
+  }
   // Once the medium is in the drive the page closes, as the desktop's list
   // does; a refused file leaves it open for another choice.
-  if (kavrel.UTF8ToString(kavrel._kavrel_media_name(kind)) === name) closePanels();
+  if (await putInDrive(kind, file)) closePanels();
   else showMediaList();
+});
+
+// A file dropped on the page goes into the drive its suffix names, instead
+// of the browser leaving the page to show it.
+const carriesFiles = (event) => event.dataTransfer?.types.includes('Files') ?? false;
+document.addEventListener('dragover', (event) => {
+  if (!carriesFiles(event)) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = 'copy';
+});
+document.addEventListener('drop', async (event) => {
+  if (!carriesFiles(event)) return;
+  event.preventDefault();
+  const file = event.dataTransfer.files[0];
+  if (!file) return;
+  const kind = kindOf(mediumName(file.name));
+  if (kind < 0) {
+    notify(`${filled(pageMessage(pageText.wrongDrop), suffixes.join(' '))} ${file.name}`);
+    return;
+  }
+  await putInDrive(kind, file);
+  if (!$('media-panel').hidden) showMediaList();
 });
 
 $('media-download').addEventListener('click', () => {

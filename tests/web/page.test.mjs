@@ -58,6 +58,15 @@ async function openPage(context) {
   return page;
 }
 
+// Whether the notice shows whole, over any open page: its corners and its
+// middle are its own.
+const noticeOnTop = (page) => page.evaluate(() => {
+  const notice = document.querySelector('#notice');
+  const { left, right, top, bottom } = notice.getBoundingClientRect();
+  return !notice.hidden && [[left + 2, top + 2], [right - 2, bottom - 2], [(left + right) / 2, (top + bottom) / 2]]
+    .every(([x, y]) => notice.contains(document.elementFromPoint(x, y)));
+});
+
 const screenText = (page) => page.evaluate(() => window.kavrelPage.screenText());
 
 async function waitForScreen(page, pattern, timeout = 15000) {
@@ -161,6 +170,12 @@ test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async ()
   await page.click('.drive-button[data-kind="1"]');
   await page.setInputFiles('#media-file', junk);
   await page.waitForFunction(() => /Disquette refusée/.test(document.querySelector('#notice').textContent));
+  assert.match(await page.textContent('#notice'), /^Erreur 58 : Disquette refusée/);
+  assert.equal(await noticeOnTop(page), true);
+  // A notice this long stays long enough to be read.
+  await page.waitForTimeout(5000);
+  assert.match(await page.textContent('#notice'), /^Erreur 58 : Disquette refusée/);
+  assert.equal(await noticeOnTop(page), true);
   assert.equal(await page.textContent('.drive-name[data-kind="1"]'), '');
   assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7']);
   await page.click('#media-list button.name:text("paint.fd")');
@@ -200,6 +215,7 @@ test('a file of another kind is refused by its name, saying what the drive takes
     const expected = `Fichier refusé, le lecteur ${drive} ne prend que les fichiers ${suffix} : ${path.basename(file)}`;
     await page.waitForFunction((text) => document.querySelector('#notice').textContent === text, expected);
     assert.equal(await page.isVisible('#media-panel'), true);
+    assert.equal(await noticeOnTop(page), true);
     assert.equal(await page.textContent(`.drive-name[data-kind="${kind}"]`), '');
     await page.click('#media-panel .close');
   }
@@ -210,6 +226,14 @@ test('a file of another kind is refused by its name, saying what the drive takes
   await page.setInputFiles('#media-file', tape);
   await page.waitForFunction(() => /^File refused/.test(document.querySelector('#notice').textContent));
   assert.equal(await notice(), 'File refused, the fd drive takes only .fd files: game.k7');
+  // In a narrow window too; a click puts the notice away.
+  await page.setViewportSize({ width: 480, height: 400 });
+  assert.equal(await noticeOnTop(page), true);
+  await page.click('#notice');
+  await page.waitForFunction(() => {
+    const shown = document.querySelector('#notice');
+    return shown.hidden || !/refused/.test(shown.textContent);
+  });
   // The right kind goes in, and the page closes as the desktop's list does.
   await page.click('.drive-button[data-kind="0"]');
   await page.setInputFiles('#media-file', tape);

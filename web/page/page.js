@@ -20,7 +20,7 @@ const samples = ['snake.k7', 'paint.fd', 'rainbow.rom'];
 // local storage.
 const settingNames = ['language', 'cpuSpeed', 'frameSkip', 'tapeWriteProtect', 'diskWriteProtect', 'joystickPriority'];
 const setting = { language: 0, cpuSpeed: 1, frameSkip: 2, tapeWriteProtect: 3, diskWriteProtect: 4, joystickPriority: 5 };
-const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27 };
+const message = { caption: 0, errorTitle: 10, readOnly: 42, readWrite: 43, unload: 39, languageName: 27, labelSeparator: 104 };
 const pageText = { reset: 0, loadFile: 1, download: 2, remove: 3, samples: 4, stored: 5, soundOff: 6, pause: 7, protected: 8, untypable: 9, wrongKind: 10, removeQuestion: 11, wrongDrop: 12 };
 
 const $ = (id) => document.getElementById(id);
@@ -389,13 +389,17 @@ function notify(text) {
   notice.textContent = text;
   notice.hidden = false;
   clearTimeout(noticeTimer);
-  noticeTimer = setTimeout(showSoundNotice, 4000);
+  // Long enough to be read: a long message stays longer.
+  noticeTimer = setTimeout(showSoundNotice, Math.max(4000, 60 * text.length));
 }
 
 // The machine's message n, as the desktop's error box gives it.
 function notifyError(n) {
-  notify(`${messageText(message.errorTitle)} ${n}: ${messageText(n)}`);
+  notify(`${messageText(message.errorTitle)} ${n}${messageText(message.labelSeparator)}${messageText(n)}`);
 }
+
+// A click puts the notice away.
+$('notice').addEventListener('click', () => showSoundNotice());
 
 function showSoundNotice() {
   const notice = $('notice');

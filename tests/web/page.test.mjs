@@ -109,6 +109,12 @@ async function typeKeys(page, text, pace, hold = 0) {
   }
 }
 
+// Puts a medium of the page's list in a drive, as a user does.
+async function chooseFromList(page, kind, name) {
+  await page.click(`.drive-button[data-kind="${kind}"]`);
+  await page.click(`#media-list button.name:text("${name}")`);
+}
+
 async function startBasic(page) {
   await waitForScreen(page, /TO9\+/);
   await typeKeys(page, '0', 0);
@@ -180,8 +186,7 @@ test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async ()
   assert.deepEqual(await page.evaluate(() => window.kavrelPage.storedNames()), ['paint.fd', 'rainbow.rom', 'snake.k7']);
   await page.click('#media-list button.name:text("paint.fd")');
   assert.match(await page.textContent('.drive-name[data-kind="1"]'), /^paint\.fd/);
-  await page.click('.drive-button[data-kind="1"]');
-  await page.click('#media-list button.name:text("[décharger]")');
+  await chooseFromList(page, 1, '[décharger]');
   await page.click('.drive-button[data-kind="1"]');
   // The page stays open for another choice, and closes once the disk is in.
   assert.equal(await page.isVisible('#media-panel'), true);
@@ -292,8 +297,7 @@ test('a medium is removed from the browser only once the user says so', async ()
   const context = await browser.newContext();
   const page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
-  await page.click('.drive-button[data-kind="1"]');
-  await page.click('#media-list button.name:text("paint.fd")');
+  await chooseFromList(page, 1, 'paint.fd');
   await page.click('.drive-button[data-kind="1"]');
   const questions = [];
   const removeAnswering = async (accept) => {
@@ -401,8 +405,7 @@ test('a file saved just before a reload, or before the tab is closed, is kept', 
   const context = await browser.newContext();
   let page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
-  await page.click('.drive-button[data-kind="1"]');
-  await page.click('#media-list button.name:text("paint.fd")');
+  await chooseFromList(page, 1, 'paint.fd');
   await page.click('.drive-button[data-kind="1"]');
   await page.uncheck('#media-protection');
   await page.click('#media-panel .close');

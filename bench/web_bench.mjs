@@ -66,7 +66,8 @@ const browser = await chromium.launch({
 });
 
 async function openPage() {
-  const context = await browser.newContext();
+  // The native runner starts in French: so does the page.
+  const context = await browser.newContext({ locale: 'fr-FR' });
   const page = await context.newPage({ viewport: { width: 900, height: 640 } });
   const loaded = [];
   page.on('response', async (response) => {

@@ -48,6 +48,10 @@ after(async () => {
   server?.close();
 });
 
+// A visitor whose browser speaks French, as most tests have it; the page
+// starts in the browser's language.
+const newContext = (locale = 'fr-FR') => browser.newContext({ locale });
+
 async function openPage(context) {
   const page = await context.newPage({ viewport: { width: 900, height: 640 } });
   const problems = [];
@@ -122,7 +126,7 @@ async function startBasic(page) {
 }
 
 test('the page boots to the start screen', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await waitForScreen(page, /BASIC/);
   assert.equal(await page.title(), 'KAVREL - Emulateur TO9+ Thomson');
@@ -131,7 +135,7 @@ test('the page boots to the start screen', async () => {
 });
 
 test('a BASIC program typed with real key events runs, at every pace', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await startBasic(page);
   // A person's pace and holds, a fast typist's, and keys as fast as the
@@ -146,7 +150,7 @@ test('a BASIC program typed with real key events runs, at every pace', async () 
 });
 
 test('pasted text is typed, and what the keyboard cannot type is named', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await startBasic(page);
   const paste = (text) => page.evaluate((pasted) => {
@@ -162,7 +166,7 @@ test('pasted text is typed, and what the keyboard cannot type is named', async (
 });
 
 test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-'));
   const disk = path.join(folder, 'my disk.fd');
@@ -203,7 +207,7 @@ test('a disk chosen through the file picker gives LOAD "DEMO" and RUN', async ()
 });
 
 test('a file of another kind is refused by its name, saying what the drive takes', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-'));
@@ -249,7 +253,7 @@ test('a file of another kind is refused by its name, saying what the drive takes
 });
 
 test('keys typed after a page\'s button or box was clicked reach the machine', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await startBasic(page);
   await page.click('#options-button');
@@ -268,7 +272,7 @@ test('keys typed after a page\'s button or box was clicked reach the machine', a
 });
 
 test('in a narrow window the pages open under the status bar and the picture fits', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   for (const [width, height] of [[560, 320], [560, 500], [420, 700], [1200, 400]]) {
     await page.setViewportSize({ width, height });
@@ -294,7 +298,7 @@ test('in a narrow window the pages open under the status bar and the picture fit
 });
 
 test('a medium is removed from the browser only once the user says so', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
   await chooseFromList(page, 1, 'paint.fd');
@@ -321,7 +325,7 @@ test('a medium is removed from the browser only once the user says so', async ()
 });
 
 test('a file dropped on the page goes into the drive its suffix names', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
   // A drop the page does not take leaves the page for the file, in a
@@ -352,8 +356,29 @@ test('a file dropped on the page goes into the drive its suffix names', async ()
   await context.close();
 });
 
+test('the page starts in the browser\'s language: French for French, English for any other', async () => {
+  for (const [locale, reset, firmware] of [['fr-FR', 'Réinitialiser', /Tapez le numéro/], ['fr-CA', 'Réinitialiser', /Tapez le numéro/],
+    ['en-US', 'Reset', /Type the number/], ['de-DE', 'Reset', /Type the number/]]) {
+    const context = await newContext(locale);
+    const page = await openPage(context);
+    assert.equal(await page.textContent('#reset-button'), reset, locale);
+    await waitForScreen(page, firmware);
+    // What the visitor chooses holds, whatever the browser's language; the
+    // default values give the browser's language back.
+    await page.click('#options-button');
+    await page.selectOption('#setting-language', reset === 'Reset' ? '0' : '1');
+    await page.reload();
+    await page.waitForFunction(() => window.kavrelPage !== undefined && window.kavrelPage.firstPicture() !== null);
+    assert.notEqual(await page.textContent('#reset-button'), reset, locale);
+    await page.click('#options-button');
+    await page.click('#restore-defaults');
+    assert.equal(await page.textContent('#reset-button'), reset, locale);
+    await context.close();
+  }
+});
+
 test('the language switches, and stays so after a reload', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   let page = await openPage(context);
   assert.equal(await page.textContent('#reset-button'), 'Réinitialiser');
   await page.click('#options-button');
@@ -376,7 +401,7 @@ test('the language switches, and stays so after a reload', async () => {
 });
 
 test('a file saved on a disk is still there after a reload', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   let page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
   const disk = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kavrel-page-')), 'work.fd');
@@ -402,7 +427,7 @@ test('a file saved on a disk is still there after a reload', async () => {
 });
 
 test('a file saved just before a reload, or before the tab is closed, is kept', async () => {
-  const context = await browser.newContext();
+  const context = await newContext();
   let page = await openPage(context);
   await page.evaluate(() => window.kavrelPage.samplesPlaced());
   await chooseFromList(page, 1, 'paint.fd');

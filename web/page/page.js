@@ -58,6 +58,11 @@ const pageMessage = (n) => latin1(kavrel._kavrel_page_message(n));
 
 const settingsKey = 'kavrel.settings';
 
+// The page speaks the browser's language until one is chosen: French for
+// a French browser, English for any other.
+const browserLanguage = /^fr\b/i.test(navigator.languages?.[0] ?? navigator.language ?? 'fr') ? 0 : 1;
+const defaultSetting = (index) => (index === setting.language ? browserLanguage : kavrel._kavrel_default_setting(index));
+
 function loadSettings() {
   let saved = {};
   try {
@@ -66,7 +71,7 @@ function loadSettings() {
     saved = {};
   }
   settingNames.forEach((name, index) => {
-    if (Number.isInteger(saved[name])) kavrel._kavrel_set_setting(index, saved[name]);
+    kavrel._kavrel_set_setting(index, Number.isInteger(saved[name]) ? saved[name] : defaultSetting(index));
   });
 }
 
@@ -833,7 +838,7 @@ $('setting-tape-protect').addEventListener('change', (event) => changeSetting(se
 $('setting-disk-protect').addEventListener('change', (event) => changeSetting(setting.diskWriteProtect, event.target.checked ? 1 : 0));
 $('setting-priority').addEventListener('change', (event) => changeSetting(setting.joystickPriority, Number(event.target.value)));
 $('restore-defaults').addEventListener('click', () => {
-  settingNames.forEach((name, index) => kavrel._kavrel_set_setting(index, kavrel._kavrel_default_setting(index)));
+  settingNames.forEach((name, index) => kavrel._kavrel_set_setting(index, defaultSetting(index)));
   saveSettings();
   showTexts();
 });

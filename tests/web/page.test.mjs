@@ -377,6 +377,30 @@ test('the page starts in the browser\'s language: French for French, English for
   }
 });
 
+test('a finger drawing on the picture is the light pen all along its stroke', async () => {
+  const context = await browser.newContext({ locale: 'fr-FR', hasTouch: true });
+  const page = await openPage(context);
+  await page.evaluate(() => {
+    window.penEvents = [];
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'])
+      document.querySelector('#screen').addEventListener(type, () => window.penEvents.push(type));
+  });
+  const touch = await context.newCDPSession(page);
+  const at = (x, y) => [{ x, y, id: 1 }];
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(300, 300) });
+  for (let step = 1; step <= 15; ++step) {
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(300 + step * 10, 300 + step * 5) });
+    await page.waitForTimeout(20);
+  }
+  await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await page.waitForFunction(() => window.penEvents.includes('pointerup') || window.penEvents.includes('pointercancel'));
+  const events = await page.evaluate(() => window.penEvents);
+  assert.equal(events.includes('pointercancel'), false, events.join(' '));
+  assert.ok(events.filter((type) => type === 'pointermove').length >= 10, events.join(' '));
+  assert.deepEqual(page.problems, []);
+  await context.close();
+});
+
 test('the language switches, and stays so after a reload', async () => {
   const context = await newContext();
   let page = await openPage(context);
